@@ -1,0 +1,41 @@
+# ko_add_plugin(<Name> PLUGIN_CODE <code> CATEGORIES <vst3 categories...> SOURCES <files...> [NOT_SHIPPED])
+#
+# One VST3 module on the shared core: the plug-in's own code is compiled into its JUCE shared-code
+# target, the modules come from ko_juce, and only the VST3 client is compiled per plug-in.
+# Shipped modules are also copied into <build>/VST3 so that they are found in one place.
+
+set(KO_VST3_OUTPUT_DIR "${CMAKE_BINARY_DIR}/VST3")
+
+function(ko_add_plugin target)
+    cmake_parse_arguments(ARG "NOT_SHIPPED" "PLUGIN_CODE" "CATEGORIES;SOURCES" ${ARGN})
+
+    if(ARG_NOT_SHIPPED)
+        set(copy_after_build FALSE)
+    else()
+        set(copy_after_build TRUE)
+    endif()
+
+    juce_add_plugin(${target}
+        PRODUCT_NAME "${target}"
+        VERSION 1.0.0
+        COMPANY_NAME "De Zarir"
+        COMPANY_WEBSITE "https://dezarir.example"
+        COMPANY_EMAIL ""
+        PLUGIN_MANUFACTURER_CODE Kovi
+        PLUGIN_CODE ${ARG_PLUGIN_CODE}
+        FORMATS VST3
+        VST3_CATEGORIES ${ARG_CATEGORIES}
+        IS_SYNTH FALSE
+        NEEDS_MIDI_INPUT FALSE
+        NEEDS_MIDI_OUTPUT FALSE
+        IS_MIDI_EFFECT FALSE
+        EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+        COPY_PLUGIN_AFTER_BUILD ${copy_after_build}
+        VST3_COPY_DIR "${KO_VST3_OUTPUT_DIR}")
+
+    target_sources(${target} PRIVATE ${ARG_SOURCES})
+    target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+    target_link_libraries(${target}
+        PRIVATE ko_core ko_warnings
+        PUBLIC ko_juce)
+endfunction()

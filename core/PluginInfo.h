@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace ko::core
+{
+
+/** Who a plug-in is: handed to ProcessorBase by every plug-in's Processor. */
+struct PluginInfo
+{
+    /** Plug-in name: returned by getName, names the preset folder and the session log. */
+    juce::String name;
+
+    /** Version text shown to the user, e.g. "1.0.0". */
+    juce::String version;
+
+    /** Version written into the host state; older states are migrated on restore. */
+    int stateVersion = 1;
+
+    /** True restricts the accepted bus layout to stereo. */
+    bool stereoOnly = false;
+};
+
+} // namespace ko::core

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/FactoryPreset.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <map>
+#include <vector>
+
+namespace ko::core
+{
+
+/** Factory presets (compiled in) and user presets (one ".kopreset" XML file each) behind one list
+    of names. Loads are host-visible parameter gestures; the values after a load or save are the
+    clean state against which the editor marks the preset as modified. Message thread only. */
+class PresetManager : public juce::ChangeBroadcaster
+{
+public:
+    PresetManager (juce::AudioProcessorValueTreeState& apvts, juce::String pluginName,
+                   std::vector<FactoryPreset> factoryPresets);
+
+    ~PresetManager() override = default;
+
+    static constexpr const char* fileExtension = ".kopreset";
+
+    /** <application data>/De Zarir/<plugin>/Presets, not created; an empty File when there is no
+        application-data folder. */
+    static juce::File presetDirectory (const juce::String& pluginName);
+
+    /** The factory names in table order. */
+    juce::StringArray factoryNames() const;
+
+    /** The user files' names (file name without extension), in natural order. */
+    juce::StringArray userNames() const;
+
+    /** Factory names followed by user names: the list that is shown and stepped through. */
+    juce::StringArray allNames() const;
+
+    /** Writes the current values (without "bypass") as a user preset. False, writing nothing, for a
+        factory preset's name or a name with no legal file name, or when the file cannot be written. */
+    bool savePreset (const juce::String& name);
+
+    /** Applies a factory preset, or else the user file of that name. False when there is none or
+        the file is unreadable; nothing changes then. */
+    bool loadPreset (const juce::String& name);
+
+    /** Deletes a user preset's file; factory names are left alone. */
+    void deletePreset (const juce::String& name);
+
+    /** Loads the entry delta places away from the current one, wrapping at both ends. */
+    void stepPreset (int delta);
+
+    /** Every parameter except "bypass" back to its default, one gesture per changed parameter. */
+    void resetToDefaults();
+
+    /** Makes the name current and records the clean state. */
+    void setCurrentPreset (const juce::String& name);
+
+    /** Records every ranged parameter's normalised value as the clean state. */
+    void captureCleanState();
+
+    juce::AudioProcessorValueTreeState& apvts;
+    const juce::String pluginName;
+    const std::vector<FactoryPreset> factoryPresets;
+    juce::String currentPresetName;
+    std::map<juce::String, float> cleanState;
+
+private:
+    const FactoryPreset* findFactoryPreset (const juce::String& name) const;
+    juce::File presetFile (const juce::String& name) const;
+    void applyValue (const juce::String& id, float value);
+};
+
+} // namespace ko::core

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build needs, when they are missing.
+#
+#   scripts/install-deps.sh build   # what the VST3 modules need
+#   scripts/install-deps.sh test    # that, plus what the tests and benchmarks need
+set -euo pipefail
+
+what=${1:-build}
+
+packages=(
+  cmake ninja-build g++ pkg-config ccache
+  juce-modules-source
+  libfreetype-dev libfontconfig-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
+  libasound2-dev libpng-dev libjpeg-dev zlib1g-dev
+)
+
+if [[ $what == test ]]; then
+  packages+=(libgtest-dev libbenchmark-dev xvfb xauth)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ $status == "install ok installed" ]] || missing+=("$package")
+done
+
+((${#missing[@]} == 0)) && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+((EUID == 0)) || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

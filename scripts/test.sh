@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds everything (modules, tests, benchmarks) and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh test
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKO_BUILD_TESTS=ON
+cmake --build build --parallel "$(nproc)"
+ctest --test-dir build --output-on-failure --parallel "$(nproc)" "$@"

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/ProcessorBase.h"
+
+namespace ko::tests
+{
+
+/** A small plug-in on the processor base, used only by the tests: its hook applies a gain, so
+    that processing is measurable, and it records how it is called. */
+class TestProcessor : public ko::core::ProcessorBase
+{
+public:
+    explicit TestProcessor (ko::core::PluginInfo info = { "KoTestPlugin", "1.0.0", 2, false });
+
+    juce::AudioProcessorEditor* createEditor() override;
+    void prepare (double sampleRate, int maximumBlockSize) override;
+    void process (juce::AudioBuffer<float>& buffer) override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    static std::vector<ko::core::FactoryPreset> createFactoryPresets();
+
+    double preparedSampleRate = 0.0;
+    int preparedBlockSize = 0;
+    std::vector<int> processedBlockSizes;
+
+private:
+    std::atomic<float>* gainValue = nullptr;
+};
+
+} // namespace ko::tests

@@ -1,0 +1,257 @@
+#include "TestHelpers.h"
+#include "TestProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using ko::tests::ParameterTraffic;
+using ko::tests::ScopedAppData;
+using ko::tests::TestProcessor;
+
+struct Presets : ::testing::Test
+{
+    float valueOf (const char* id) { return processor.getStateManager().apvts.getRawParameterValue (id)->load(); }
+
+    void setValue (const char* id, float value)
+    {
+        auto* parameter = processor.getStateManager().apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    juce::File folder() const { return ko::core::PresetManager::presetDirectory ("KoTestPlugin"); }
+
+    void writeFile (const juce::String& name, const juce::String& content)
+    {
+        folder().createDirectory();
+        ASSERT_TRUE (folder().getChildFile (name + ".kopreset").replaceWithText (content));
+    }
+
+    struct ChangeCounter : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    };
+
+    ScopedAppData appData;
+    TestProcessor processor;
+    ko::core::PresetManager& presets = processor.getPresetManager();
+};
+
+TEST_F (Presets, FolderLivesUnderTheApplicationData)
+{
+    EXPECT_EQ (folder(), appData.getFolder().getChildFile ("De Zarir/KoTestPlugin/Presets"));
+    EXPECT_FALSE (folder().exists());
+}
+
+TEST_F (Presets, ListFactoryFirstThenUserInNaturalOrder)
+{
+    writeFile ("Mine 10", "<PARAMS/>");
+    writeFile ("Mine 2", "<PARAMS/>");
+    writeFile ("alpha", "<PARAMS/>");
+    folder().getChildFile ("not a preset.txt").replaceWithText ("x");
+    folder().getChildFile ("Folder.kopreset").createDirectory();
+
+    EXPECT_EQ (presets.allNames().joinIntoString ("|"), "Default|Level - Plus Six|Level - Quiet|alpha|Mine 2|Mine 10");
+}
+
+TEST_F (Presets, SavedFileReproducesEveryValueExceptBypass)
+{
+    setValue ("gain", 4.5f);
+    setValue ("time", 33.0f);
+    setValue ("enabled", 1.0f);
+    setValue ("bypass", 1.0f);
+    ASSERT_TRUE (presets.savePreset ("Vocal Take"));
+
+    const auto file = folder().getChildFile ("Vocal Take.kopreset");
+    ASSERT_TRUE (file.existsAsFile());
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_FALSE (text.contains ("bypass"));
+    EXPECT_EQ (presets.currentPresetName, "Vocal Take");
+
+    TestProcessor other;
+    auto& otherPresets = other.getPresetManager();
+    ASSERT_TRUE (otherPresets.loadPreset ("Vocal Take"));
+    auto& apvts = other.getStateManager().apvts;
+    EXPECT_FLOAT_EQ (apvts.getRawParameterValue ("gain")->load(), 4.5f);
+    EXPECT_FLOAT_EQ (apvts.getRawParameterValue ("time")->load(), 33.0f);
+    EXPECT_FLOAT_EQ (apvts.getRawParameterValue ("enabled")->load(), 1.0f);
+    EXPECT_FLOAT_EQ (apvts.getRawParameterValue ("bypass")->load(), 0.0f);
+}
+
+TEST_F (Presets, NamesUnderWhichAFileCouldNeverBeReachedAreRefused)
+{
+    for (const char* name : { "Default", "Level - Quiet", "Default:", "/:?*", "" })
+    {
+        EXPECT_FALSE (presets.savePreset (name)) << name;
+    }
+    EXPECT_FALSE (folder().exists() && folder().getNumberOfChildFiles (juce::File::findFiles) > 0);
+}
+
+TEST_F (Presets, IllegalCharactersAreDroppedAndTheListedNameBecomesCurrent)
+{
+    ASSERT_TRUE (presets.savePreset ("Bus/Glue: 2"));
+    EXPECT_TRUE (folder().getChildFile ("BusGlue 2.kopreset").existsAsFile());
+    EXPECT_EQ (presets.currentPresetName, "BusGlue 2");
+    EXPECT_TRUE (presets.userNames().contains ("BusGlue 2"));
+    EXPECT_TRUE (presets.loadPreset (presets.currentPresetName));
+}
+
+TEST_F (Presets, LoadingAFactoryPresetResetsThenApplies)
+{
+    setValue ("mix", 10.0f);
+    setValue ("bypass", 1.0f);
+    ChangeCounter changes;
+    presets.addChangeListener (&changes);
+
+    ASSERT_TRUE (presets.loadPreset ("Level - Quiet"));
+    ko::tests::pumpMessages();
+
+    EXPECT_FLOAT_EQ (valueOf ("gain"), -12.0f);
+    EXPECT_FLOAT_EQ (valueOf ("time"), 50.0f);
+    EXPECT_FLOAT_EQ (valueOf ("mix"), 100.0f);  // back to its default
+    EXPECT_FLOAT_EQ (valueOf ("bypass"), 1.0f); // never touched by presets
+    EXPECT_EQ (presets.currentPresetName, "Level - Quiet");
+    EXPECT_EQ (changes.count, 1);
+    presets.removeChangeListener (&changes);
+}
+
+// One gesture for each move the host sees: none when nothing moves, one when the reset or the
+// preset moves the value, two when both do (even when the preset restores the value it had).
+TEST_F (Presets, EveryMoveIsOneHostGesture)
+{
+    setValue ("gain", 6.0f); // reset moves it to 0, preset "Plus Six" back to 6: two
+    setValue ("mix", 50.0f); // reset moves it, the preset does not: one
+    ParameterTraffic traffic (processor);
+
+    ASSERT_TRUE (presets.loadPreset ("Level - Plus Six"));
+
+    EXPECT_EQ (traffic.gesturesOf ("gain"), 2);
+    EXPECT_EQ (traffic.gesturesOf ("mix"), 1);
+    EXPECT_EQ (traffic.gesturesOf ("time"), 0);
+    EXPECT_EQ (traffic.gesturesOf ("bypass"), 0);
+    EXPECT_EQ (traffic.totalGestures(), 3);
+    EXPECT_EQ (traffic.gestureEnds, traffic.gestures);
+
+    ParameterTraffic again (processor);
+    ASSERT_TRUE (presets.loadPreset ("Level - Plus Six"));
+    EXPECT_EQ (again.totalGestures(), 2); // gain: to the default and back; nothing else moves
+}
+
+TEST_F (Presets, UserFileWithOddChildrenChangesOnlyTheRest)
+{
+    setValue ("time", 80.0f);
+    setValue ("bypass", 1.0f);
+    writeFile ("Odd", "<?xml version=\"1.0\"?>\n<ANY>"
+                      "<PARAM id=\"gain\" value=\"-7.5\"/>"
+                      "<X id=\"mix\" value=\"25\"/>"
+                      "<PARAM id=\"ratio\"/>"
+                      "<PARAM id=\"bypass\" value=\"0\"/>"
+                      "<PARAM id=\"doesNotExist\" value=\"3\"/>"
+                      "<PARAM id=\"cutoff\" value=\"nan\"/>"
+                      "<PARAM id=\"time\" value=\"inf\"/>"
+                      "<PARAM value=\"9\"/>"
+                      "</ANY>");
+
+    ASSERT_TRUE (presets.loadPreset ("Odd"));
+    EXPECT_FLOAT_EQ (valueOf ("gain"), -7.5f);
+    EXPECT_FLOAT_EQ (valueOf ("mix"), 25.0f);
+    EXPECT_FLOAT_EQ (valueOf ("ratio"), 4.0f);   // no value: default
+    EXPECT_FLOAT_EQ (valueOf ("cutoff"), 20.0f); // nan: absent, so default
+    EXPECT_FLOAT_EQ (valueOf ("time"), 10.0f);   // inf: absent, so default
+    EXPECT_FLOAT_EQ (valueOf ("bypass"), 1.0f);
+}
+
+TEST_F (Presets, FailedLoadsChangeNothing)
+{
+    setValue ("gain", 3.0f);
+    writeFile ("Broken", "<PARAMS><PARAM id=\"gain\" value=\"1\"");
+    folder().getChildFile ("AFolder.kopreset").createDirectory();
+    ParameterTraffic traffic (processor);
+    ChangeCounter changes;
+    presets.addChangeListener (&changes);
+
+    for (const char* name : { "Broken", "Missing", "AFolder" })
+        EXPECT_FALSE (presets.loadPreset (name)) << name;
+
+    ko::tests::pumpMessages();
+    EXPECT_FLOAT_EQ (valueOf ("gain"), 3.0f);
+    EXPECT_EQ (traffic.totalGestures(), 0);
+    EXPECT_EQ (changes.count, 0);
+    EXPECT_TRUE (presets.currentPresetName.isEmpty());
+    presets.removeChangeListener (&changes);
+}
+
+TEST_F (Presets, DeleteRemovesUserFilesAndClearsTheCurrentName)
+{
+    ASSERT_TRUE (presets.savePreset ("Temp"));
+    ChangeCounter changes;
+    presets.addChangeListener (&changes);
+
+    presets.deletePreset ("Default");
+    ko::tests::pumpMessages();
+    EXPECT_EQ (changes.count, 0);
+
+    presets.deletePreset ("Temp");
+    ko::tests::pumpMessages();
+    EXPECT_FALSE (folder().getChildFile ("Temp.kopreset").exists());
+    EXPECT_TRUE (presets.currentPresetName.isEmpty());
+    EXPECT_EQ (changes.count, 1);
+
+    presets.deletePreset ("Never Existed");
+    ko::tests::pumpMessages();
+    EXPECT_EQ (changes.count, 2);
+    presets.removeChangeListener (&changes);
+}
+
+TEST_F (Presets, SteppingWrapsAndStartsAtTheTop)
+{
+    writeFile ("Zed", "<PARAMS><PARAM id=\"gain\" value=\"-1\"/></PARAMS>");
+
+    struct Step
+    {
+        const char* from;
+        int delta;
+        const char* to;
+    };
+
+    for (const auto& s : { Step { "", 1, "Default" }, Step { "", -1, "Default" }, Step { "Unlisted", -1, "Default" },
+                           Step { "Default", -1, "Zed" }, Step { "Zed", 1, "Default" },
+                           Step { "Default", 1, "Level - Plus Six" }, Step { "Level - Quiet", 1, "Zed" } })
+    {
+        presets.currentPresetName = s.from;
+        presets.stepPreset (s.delta);
+        EXPECT_EQ (presets.currentPresetName, s.to) << s.from << " " << s.delta;
+    }
+}
+
+TEST_F (Presets, CleanStateFollowsLoadsAndSavesButNotHostRestores)
+{
+    ASSERT_TRUE (presets.loadPreset ("Level - Plus Six"));
+    auto* gain = processor.getStateManager().apvts.getParameter ("gain");
+    EXPECT_FLOAT_EQ (presets.cleanState.at ("gain"), gain->getValue());
+    EXPECT_EQ (presets.cleanState.size(), processor.getParameters().size());
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    setValue ("gain", -20.0f);
+    processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    EXPECT_EQ (presets.currentPresetName, "Level - Plus Six");
+    EXPECT_FLOAT_EQ (presets.cleanState.at ("gain"), gain->convertTo0to1 (6.0f));
+}
+
+TEST_F (Presets, LoadingDefaultRestoresEveryDefault)
+{
+    ASSERT_TRUE (presets.loadPreset ("Level - Quiet"));
+    setValue ("ratio", 12.0f);
+    ASSERT_TRUE (presets.loadPreset ("Default"));
+
+    for (auto* parameter : processor.getParameters())
+    {
+        if (dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->paramID != "bypass")
+            EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue());
+    }
+}
+
+} // namespace
