@@ -11,8 +11,8 @@ namespace ko::core::platform
 {
 
 /** The user's application-data folder: "APPDATA" when set and not empty, else the system's
-    own per-user folder. Empty when there is none, so that no path is ever built on an empty base.
-    The folder is not created. */
+    own per-user folder when it exists. Empty when there is none, so that no path is ever built on
+    an empty base. The folder is not created. */
 std::optional<juce::File> applicationDataFolder();
 
 /** Milliseconds of a monotonic 64-bit clock (never wraps, never goes back). */

@@ -170,3 +170,29 @@ TEST (TestPluginInHost, CorruptStateLeavesTheValuesAlone)
 }
 
 } // namespace
+
+namespace
+{
+using namespace ko::tests::host;
+
+// The host's bypass is the plug-in's own "bypass" parameter, and processing continues through the
+// plug-in (which here simply stops applying its gain).
+TEST (TestPluginInHost, HostBypassMovesThePluginsBypassParameter)
+{
+    auto instance = LoadedModule (KO_MODULE_KOTESTPLUGIN).create (48000.0, 64);
+    ASSERT_NE (instance, nullptr);
+    setParameterText (*instance, "Gain", "-6.0 dB");
+    instance->getBypassParameter()->setValueNotifyingHost (1.0f);
+
+    auto warmUp = sine (2, 64, 440.0, 48000.0, 0.5f);
+    processInBlocks (*instance, warmUp, 64);
+
+    auto buffer = sine (2, 256, 440.0, 48000.0, 0.5f);
+    const auto dry = buffer;
+    processInBlocks (*instance, buffer, 64);
+
+    EXPECT_EQ (parameterNamed (*instance, "Bypass")->getValue(), 1.0f);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_FLOAT_EQ (buffer.getSample (1, i), dry.getSample (1, i)) << i;
+}
+} // namespace

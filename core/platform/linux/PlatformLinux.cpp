@@ -19,9 +19,10 @@ std::optional<juce::File> applicationDataFolder()
                                                  : juce::File::getCurrentWorkingDirectory().getChildFile (path);
     }
 
+    // Like the shell's special-folder lookup on Windows: the system's folder counts only when it exists.
     const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
 
-    if (folder.getFullPathName().isEmpty() || folder == juce::File ("/"))
+    if (folder.getFullPathName().isEmpty() || folder == juce::File ("/") || !folder.isDirectory())
         return std::nullopt;
 
     return folder;

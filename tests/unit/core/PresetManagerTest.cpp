@@ -255,3 +255,28 @@ TEST_F (Presets, LoadingDefaultRestoresEveryDefault)
 }
 
 } // namespace
+
+namespace
+{
+// Without "APPDATA" and without the system's own folder there is nowhere to keep presets: saving
+// fails and nothing is listed, rather than writing below the file-system root.
+TEST (PresetsWithoutApplicationData, SaveFailsAndNothingIsListed)
+{
+    const auto previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    const auto previousAppData = juce::SystemStats::getEnvironmentVariable ("APPDATA", {});
+    setenv ("HOME", "/nonexistent-home-for-tests", 1);
+    unsetenv ("APPDATA");
+
+    {
+        TestProcessor processor;
+        auto& presets = processor.getPresetManager();
+        EXPECT_EQ (ko::core::PresetManager::presetDirectory ("KoTestPlugin"), juce::File());
+        EXPECT_FALSE (presets.savePreset ("Anything"));
+        EXPECT_FALSE (presets.loadPreset ("Anything"));
+        EXPECT_EQ (presets.allNames().joinIntoString ("|"), "Default|Level - Plus Six|Level - Quiet");
+    }
+
+    setenv ("HOME", previousHome.toRawUTF8(), 1);
+    setenv ("APPDATA", previousAppData.toRawUTF8(), 1);
+}
+} // namespace
