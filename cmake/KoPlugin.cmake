@@ -1,4 +1,5 @@
-# ko_add_plugin(<Name> PLUGIN_CODE <code> CATEGORIES <vst3 categories...> SOURCES <files...> [NOT_SHIPPED])
+# ko_add_plugin(<Name> PLUGIN_CODE <code> CATEGORIES <vst3 categories...> SOURCES <files...>
+#               [LIBRARIES <libs...>] [NOT_SHIPPED])
 #
 # One VST3 module on the shared core: the plug-in's own code is compiled into its JUCE shared-code
 # target, the modules come from ko_juce, and only the VST3 client is compiled per plug-in.
@@ -7,7 +8,7 @@
 set(KO_VST3_OUTPUT_DIR "${CMAKE_BINARY_DIR}/VST3")
 
 function(ko_add_plugin target)
-    cmake_parse_arguments(ARG "NOT_SHIPPED" "PLUGIN_CODE" "CATEGORIES;SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "NOT_SHIPPED" "PLUGIN_CODE" "CATEGORIES;SOURCES;LIBRARIES" ${ARGN})
 
     if(ARG_NOT_SHIPPED)
         set(copy_after_build FALSE)
@@ -36,6 +37,19 @@ function(ko_add_plugin target)
     target_sources(${target} PRIVATE ${ARG_SOURCES})
     target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
     target_link_libraries(${target}
-        PRIVATE ko_core ko_warnings
+        PRIVATE ${ARG_LIBRARIES} ko_core ko_warnings
         PUBLIC ko_juce)
+endfunction()
+
+# ko_add_engine_library(<target> <sources...>)
+#
+# A plug-in's processor, compiled once into a library that its module, its tests and the
+# benchmarks share. The module's entry point stays in the module.
+function(ko_add_engine_library target)
+    add_library(${target} STATIC ${ARGN})
+    target_link_libraries(${target} PUBLIC ko_core PRIVATE ko_warnings)
+    set_target_properties(${target} PROPERTIES
+        POSITION_INDEPENDENT_CODE TRUE
+        VISIBILITY_INLINES_HIDDEN TRUE
+        CXX_VISIBILITY_PRESET hidden)
 endfunction()

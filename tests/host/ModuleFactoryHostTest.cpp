@@ -1,0 +1,157 @@
+// The identity a host reads from each module's VST3 factory, read the way a host reads it.
+
+#include <pluginterfaces/base/ipluginbase.h>
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#if !defined(_WIN32)
+#include <dlfcn.h>
+#endif
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace Steinberg;
+
+struct ModuleIdentity
+{
+    const char* sharedObject;
+    const char* name;
+    const char* pluginCode;
+    const char* subCategories;
+};
+
+const std::vector<ModuleIdentity>& shippedModules()
+{
+    static const std::vector<ModuleIdentity> modules {
+        { KO_MODULE_KOTESTPLUGIN, "KoTestPlugin", "KoTp", "Fx|Dynamics" },
+#ifdef KO_MODULE_KOCOMPRESSOR
+        { KO_MODULE_KOCOMPRESSOR, "KoCompressor", "VaVi", "Fx|Dynamics" },
+#endif
+#ifdef KO_MODULE_KOGATE
+        { KO_MODULE_KOGATE, "KoGate", "RaRo", "Fx|Dynamics" },
+#endif
+#ifdef KO_MODULE_KODEESSER
+        { KO_MODULE_KODEESSER, "KoDeEsser", "KoDs", "Fx|Dynamics" },
+#endif
+#ifdef KO_MODULE_KOEQ
+        { KO_MODULE_KOEQ, "KoEQ", "KoEq", "Fx|EQ" },
+#endif
+    };
+    return modules;
+}
+
+// A class id as the VST3 SDK lays out four 32-bit words: COM order on Windows (first word
+// little-endian, then the second's halves little-endian), big-endian words elsewhere; the last two
+// words are the manufacturer and plug-in codes as four characters.
+std::array<uint8, 16> classId (uint32 word1, uint32 word2, const char* manufacturer, const char* plugin)
+{
+    std::array<uint8, 16> id {};
+#if defined(_WIN32)
+    const uint8 head[8] = { uint8 (word1),       uint8 (word1 >> 8),  uint8 (word1 >> 16), uint8 (word1 >> 24),
+                            uint8 (word2 >> 16), uint8 (word2 >> 24), uint8 (word2),       uint8 (word2 >> 8) };
+#else
+    const uint8 head[8] = { uint8 (word1 >> 24), uint8 (word1 >> 16), uint8 (word1 >> 8), uint8 (word1),
+                            uint8 (word2 >> 24), uint8 (word2 >> 16), uint8 (word2 >> 8), uint8 (word2) };
+#endif
+    std::memcpy (id.data(), head, 8);
+    std::memcpy (id.data() + 8, manufacturer, 4);
+    std::memcpy (id.data() + 12, plugin, 4);
+    return id;
+}
+
+class OpenedFactory
+{
+public:
+    explicit OpenedFactory (const char* path)
+    {
+        handle = dlopen (path, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            return;
+
+        using Entry = bool (*) (void*);
+        using GetFactory = IPluginFactory* (*) ();
+        entry = reinterpret_cast<Entry> (dlsym (handle, "ModuleEntry"));
+        exit = reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit"));
+        const auto getFactory = reinterpret_cast<GetFactory> (dlsym (handle, "GetPluginFactory"));
+
+        if (entry != nullptr && entry (handle) && getFactory != nullptr)
+            factory = getFactory();
+    }
+
+    ~OpenedFactory()
+    {
+        if (factory != nullptr)
+            factory->release();
+        if (exit != nullptr)
+            exit();
+        if (handle != nullptr)
+            dlclose (handle);
+    }
+
+    IPluginFactory* factory = nullptr;
+
+private:
+    void* handle = nullptr;
+    bool (*entry) (void*) = nullptr;
+    bool (*exit)() = nullptr;
+};
+
+class ModuleFactory : public ::testing::TestWithParam<ModuleIdentity>
+{
+};
+
+TEST_P (ModuleFactory, RegistersTheClassesUnderThePluginsIdentity)
+{
+    const auto& module = GetParam();
+    OpenedFactory opened (module.sharedObject);
+    ASSERT_NE (opened.factory, nullptr) << module.sharedObject;
+
+    PFactoryInfo factoryInfo;
+    ASSERT_EQ (opened.factory->getFactoryInfo (&factoryInfo), kResultOk);
+    EXPECT_STREQ (factoryInfo.vendor, "De Zarir");
+    EXPECT_STREQ (factoryInfo.email, "");
+    EXPECT_EQ (factoryInfo.flags, PFactoryInfo::kUnicode);
+
+    IPluginFactory2* factory2 = nullptr;
+    ASSERT_EQ (opened.factory->queryInterface (IPluginFactory2_iid, reinterpret_cast<void**> (&factory2)), kResultOk);
+
+    // JUCE 7.0.5's wrapper registers the audio module and its controller.
+    ASSERT_EQ (opened.factory->countClasses(), 2);
+
+    const struct
+    {
+        const char* category;
+        uint32 word2;
+    } expected[] = { { "Audio Module Class", 0x9182FAEB }, { "Component Controller Class", 0x1234ABCD } };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        PClassInfo2 info;
+        ASSERT_EQ (factory2->getClassInfo2 (i, &info), kResultOk);
+        SCOPED_TRACE (info.category);
+        EXPECT_STREQ (info.category, expected[i].category);
+        EXPECT_STREQ (info.name, module.name);
+        EXPECT_STREQ (info.vendor, "De Zarir");
+        EXPECT_STREQ (info.version, "1.0.0");
+        EXPECT_STREQ (info.sdkVersion, "VST 3.7.2");
+        EXPECT_STREQ (info.subCategories, module.subCategories);
+        EXPECT_EQ (info.cardinality, PClassInfo::kManyInstances);
+        EXPECT_EQ (info.classFlags, 0u);
+
+        const auto id = classId (0xABCDEF01, expected[i].word2, "Kovi", module.pluginCode);
+        EXPECT_EQ (0, std::memcmp (info.cid, id.data(), id.size()));
+    }
+
+    factory2->release();
+}
+
+INSTANTIATE_TEST_SUITE_P (Modules, ModuleFactory, ::testing::ValuesIn (shippedModules()),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+} // namespace

@@ -1,0 +1,99 @@
+// What every shipped module shows a host: its identity, its parameters in order with "bypass" last
+// as the host's bypass, and a state that restores every parameter in a fresh instance.
+
+#include "HostSupport.h"
+
+#include <string>
+
+namespace
+{
+using namespace ko::tests::host;
+
+struct Shipped
+{
+    const char* sharedObject;
+    const char* name;
+    const char* category;
+    const char* parameterNames;
+};
+
+std::vector<Shipped> shippedModules()
+{
+    return {
+#ifdef KO_MODULE_KOCOMPRESSOR
+        { KO_MODULE_KOCOMPRESSOR, "KoCompressor", "Fx|Dynamics",
+          "Threshold,Ratio,Attack,Release,Makeup,Auto Makeup,Mix,SC Filter,Bypass" },
+#endif
+#ifdef KO_MODULE_KOGATE
+        { KO_MODULE_KOGATE, "KoGate", "Fx|Dynamics", "Threshold,Attack,Hold,Release,Range,SC Filter,Bypass" },
+#endif
+#ifdef KO_MODULE_KODEESSER
+        { KO_MODULE_KODEESSER, "KoDeEsser", "Fx|Dynamics", "Frequency,Threshold,Range,Listen,Bypass" },
+#endif
+#ifdef KO_MODULE_KOEQ
+        { KO_MODULE_KOEQ, "KoEQ", "Fx|EQ", "HPF,Low,Mid,Mid Freq,High,Bypass" },
+#endif
+    };
+}
+
+class ShippedModule : public ::testing::TestWithParam<Shipped>
+{
+};
+
+TEST_P (ShippedModule, ShowsItsIdentityAndParameters)
+{
+    const auto& shipped = GetParam();
+    const LoadedModule module (shipped.sharedObject);
+    ASSERT_EQ (module.numTypesFound, 1);
+    EXPECT_EQ (module.description.name, shipped.name);
+    EXPECT_EQ (module.description.manufacturerName, "De Zarir");
+    EXPECT_EQ (module.description.version, "1.0.0");
+    EXPECT_EQ (module.description.category, shipped.category);
+    EXPECT_EQ (module.description.numInputChannels, 2);
+    EXPECT_EQ (module.description.numOutputChannels, 2);
+
+    auto instance = module.create();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (parameterNames (*instance).joinIntoString (","), shipped.parameterNames);
+    EXPECT_EQ (instance->getBypassParameter(), instance->getParameters().getLast());
+    EXPECT_FALSE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+    EXPECT_EQ (instance->getTailLengthSeconds(), 0.0);
+}
+
+TEST_P (ShippedModule, StateRestoresEveryParameterInAFreshInstance)
+{
+    const LoadedModule module (GetParam().sharedObject);
+    auto source = module.create();
+    ASSERT_NE (source, nullptr);
+
+    // Every parameter away from its default, bypass included (switches to their other state).
+    for (auto* parameter : source->getParameters())
+    {
+        const bool isSwitch = parameter->getNumSteps() == 2;
+        const bool defaultHigh = parameter->getDefaultValue() > 0.5f;
+        parameter->setValueNotifyingHost (isSwitch ? (defaultHigh ? 0.0f : 1.0f) : (defaultHigh ? 0.3f : 0.7f));
+    }
+
+    juce::MemoryBlock state;
+    source->getStateInformation (state);
+
+    auto fresh = module.create();
+    ASSERT_NE (fresh, nullptr);
+    fresh->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    for (int i = 0; i < source->getParameters().size(); ++i)
+    {
+        auto* expected = source->getParameters()[i];
+        auto* restored = fresh->getParameters()[i];
+        EXPECT_EQ (restored->getCurrentValueAsText(), expected->getCurrentValueAsText()) << expected->getName (100);
+        // The plug-in snaps values to its steps; the host's own copy is unsnapped.
+        EXPECT_NEAR (restored->getValue(), expected->getValue(), 1.0e-4f) << expected->getName (100);
+        EXPECT_NE (restored->getValue(), restored->getDefaultValue()) << expected->getName (100);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Modules, ShippedModule, ::testing::ValuesIn (shippedModules()),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+} // namespace
