@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/dsp/Ballistics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ko::core
+{
+
+/** A stereo-linked peak or RMS level follower.
+
+    Peak mode smooths max (|left|, |right|); RMS mode smooths the mean square of the two samples
+    and returns its square root. The envelope's attack time governs rising levels and its
+    release time falling ones (the owner leaves envelope.attackWhenFalling false).
+
+    A plain value type: the owner sets up envelope (sample rate, times, updateCoefficients) and
+    rms directly.
+*/
+class LevelDetector
+{
+public:
+    /** Takes one stereo sample and returns the detected level as a linear amplitude (0 or more).
+        Mono callers pass the same sample as left and right.
+    */
+    float process (float left, float right) noexcept
+    {
+        if (rms)
+        {
+            const float meanSquare = (left * left + right * right) * 0.5f;
+            return std::sqrt (std::max (envelope.process (meanSquare), 0.0f));
+        }
+
+        return envelope.process (std::max (std::abs (left), std::abs (right)));
+    }
+
+    /** Puts the envelope back to 0 if it is NaN or infinite, and says whether it did.
+        Owners call this once per block so that one bad input sample cannot stop detection.
+    */
+    bool resetIfNonFinite() noexcept { return envelope.resetIfNonFinite (0.0f); }
+
+    /** The smoother; in RMS mode its state holds the smoothed mean square, not the level. */
+    Ballistics envelope;
+
+    /** false: peak mode; true: RMS mode. */
+    bool rms = false;
+};
+
+} // namespace ko::core

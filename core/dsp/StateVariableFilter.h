@@ -1,0 +1,183 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace ko::core
+{
+
+/** A trapezoidal-integration (zero-delay-feedback) state-variable filter with eight responses.
+
+    One set of coefficients serves every channel; each channel keeps its own two integrator
+    states. The response type only changes the output mix m0 * x + m1 * band-pass + m2 * low-pass,
+    so the per-sample step is the same for every type and a retune never touches the states:
+    the owner writes type, cutoffHz, q and gainDb and calls updateCoefficients(), every block if
+    it likes, without clicks from a reset.
+
+    The owner keeps cutoffHz between 5 Hz and 0.49 times the sample rate. The filter allocates
+    only in prepare(), when the channel count changes.
+*/
+class StateVariableFilter
+{
+public:
+    /** The response types. Band-pass peaks at q at its centre; bell and shelves use gainDb. */
+    enum class Type : int
+    {
+        LowPass = 0,
+        HighPass = 1,
+        BandPass = 2,
+        Notch = 3,
+        AllPass = 4,
+        Bell = 5,
+        LowShelf = 6,
+        HighShelf = 7
+    };
+
+    /** The two integrator states of one channel. */
+    struct ChannelState
+    {
+        float ic1eq = 0.0f;
+        float ic2eq = 0.0f;
+    };
+
+    /** Two zeroed channel states at 44100 Hz; the coefficients are computed only by prepare() or
+        updateCoefficients(), which every owner calls before processing. */
+    StateVariableFilter();
+
+    /** Sets the sample rate, gives the filter max (1, numChannels) zeroed channel states and
+        recomputes the coefficients. Allocates only when the channel count grows. */
+    void prepare (double newSampleRate, int numChannels);
+
+    /** Recomputes the coefficients from type, cutoffHz, q, gainDb and sampleRate; the channel
+        states are left as they are. */
+    void updateCoefficients() noexcept;
+
+    /** Zeroes every channel's states. */
+    void reset() noexcept;
+
+    /** Zeroes the states of every channel whose states are NaN or infinite, and says whether
+        any was. One non-finite input sample otherwise leaves its channel non-finite for good;
+        owners call this once per block, before the sample loop. Finite states are not touched.
+    */
+    bool resetIfNonFinite() noexcept;
+
+    /** Runs one sample through the filter on one channel's states. A channel without states
+        (negative, or at or beyond the channel count) returns x unchanged. */
+    float processSample (int channel, float x) noexcept
+    {
+        if (static_cast<std::size_t> (static_cast<unsigned int> (channel)) >= state.size())
+            return x;
+
+        auto& s = state[static_cast<std::size_t> (channel)];
+        return step (coefficients(), x, s.ic1eq, s.ic2eq);
+    }
+
+    /** Filters numSamples samples in place on one channel's states: the same results as
+        processSample() on each of them in order, with the states kept in registers for the block.
+        A channel without states leaves the samples unchanged. */
+    void processBlock (int channel, float* samples, int numSamples) noexcept
+    {
+        if (static_cast<std::size_t> (static_cast<unsigned int> (channel)) >= state.size())
+            return;
+
+        auto& s = state[static_cast<std::size_t> (channel)];
+        const auto c = coefficients();
+        float ic1 = s.ic1eq, ic2 = s.ic2eq;
+
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = step (c, samples[i], ic1, ic2);
+
+        s = { ic1, ic2 };
+    }
+
+    /** Filters a stereo block in place, left on channel 0 and right on channel 1: the same results
+        as processBlock() on each channel, but the two channels' steps are interleaved, which is
+        faster because each channel's step waits on its previous one. With a single channel state
+        only the left samples are filtered. */
+    void processBlock (float* left, float* right, int numSamples) noexcept
+    {
+        if (state.size() < 2)
+        {
+            processBlock (0, left, numSamples);
+            return;
+        }
+
+        auto& l = state[0];
+        auto& r = state[1];
+        const auto c = coefficients();
+        float l1 = l.ic1eq, l2 = l.ic2eq, r1 = r.ic1eq, r2 = r.ic2eq;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            left[i] = step (c, left[i], l1, l2);
+            right[i] = step (c, right[i], r1, r2);
+        }
+
+        l = { l1, l2 };
+        r = { r1, r2 };
+    }
+
+    /** The magnitude of the current response at frequencyHz, in dB, never below -120.
+
+        Evaluates the digital filter's exact response (the analogue prototype at the warped
+        frequency the filter runs with) from the design fields and coefficients alone, so curve
+        displays can keep an instance that never processes audio.
+    */
+    float getMagnitudeDb (float frequencyHz) const noexcept;
+
+    /** One integrator state per channel. */
+    std::vector<ChannelState> state;
+
+    /** Sample rate in Hz. */
+    double sampleRate = 44100.0;
+
+    /** Response type. */
+    Type type = Type::LowPass;
+
+    /** Corner frequency in Hz (the centre for band-pass, notch and bell). */
+    float cutoffHz = 1000.0f;
+
+    /** Quality factor. */
+    float q = 0.7071f;
+
+    /** Gain of the bell and the shelves in dB. */
+    float gainDb = 0.0f;
+
+    /** Integrator coefficients. */
+    float a1 = 0.0f;
+    float a2 = 0.0f;
+    float a3 = 0.0f;
+
+    /** Output mix of the input, the band-pass output and the low-pass output. */
+    float m0 = 0.0f;
+    float m1 = 0.0f;
+    float m2 = 1.0f;
+
+    /** Damping, 1 / q (1 / (q * A) for the bell). */
+    float k = 1.414f;
+
+private:
+    /** The per-sample coefficients, copied out so that block loops keep them in registers (the
+        samples written through a float pointer could otherwise alias the fields). */
+    struct Coefficients
+    {
+        float a1, a2, a3, m0, m1, m2;
+    };
+
+    Coefficients coefficients() const noexcept { return { a1, a2, a3, m0, m1, m2 }; }
+
+    /** One trapezoidal step on one channel's two integrator states; every processing call goes
+        through it, so all of them give the same results. */
+    static float step (const Coefficients& c, float x, float& ic1eq, float& ic2eq) noexcept
+    {
+        const float e = x - ic2eq;
+        const float bp = c.a1 * ic1eq + c.a2 * e;
+        const float lp = ic2eq + c.a2 * ic1eq + c.a3 * e;
+        const float y = c.m0 * x + c.m1 * bp + c.m2 * lp;
+        ic1eq = 2.0f * bp - ic1eq;
+        ic2eq = 2.0f * lp - ic2eq;
+        return y;
+    }
+};
+
+} // namespace ko::core
