@@ -1,0 +1,291 @@
+#include "FilterCascade.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <emmintrin.h>
+
+namespace ko::plugins::koeq
+{
+namespace
+{
+using ko::core::StateVariableFilter;
+
+/** The most filters one pass runs: two per vector, two vectors. */
+constexpr int filtersPerPass = 4;
+
+/** Two filters in one vector: lanes 0 and 1 are the left and right channel of the first, lanes 2
+    and 3 those of the second. */
+struct FilterPair
+{
+    __m128 a1, a2, a3, m0, m1, m2;
+    __m128 ic1, ic2;
+
+    /** One trapezoidal step in every lane: the filter's own step, operation for operation, so
+        each lane rounds exactly as processSample does (2 * v is formed as v + v, which is exact
+        either way). */
+    __m128 step (const __m128 x) noexcept
+    {
+        const __m128 e = _mm_sub_ps (x, ic2);
+        const __m128 bp = _mm_add_ps (_mm_mul_ps (a1, ic1), _mm_mul_ps (a2, e));
+        const __m128 lp = _mm_add_ps (_mm_add_ps (ic2, _mm_mul_ps (a2, ic1)), _mm_mul_ps (a3, e));
+        const __m128 y = _mm_add_ps (_mm_add_ps (_mm_mul_ps (m0, x), _mm_mul_ps (m1, bp)), _mm_mul_ps (m2, lp));
+        ic1 = _mm_sub_ps (_mm_add_ps (bp, bp), ic1);
+        ic2 = _mm_sub_ps (_mm_add_ps (lp, lp), ic2);
+        return y;
+    }
+
+    /** Like step, but lanes outside mask keep their states. */
+    __m128 maskedStep (const __m128 x, const __m128 mask) noexcept
+    {
+        const __m128 previous1 = ic1, previous2 = ic2;
+        const __m128 y = step (x);
+        ic1 = _mm_or_ps (_mm_and_ps (mask, ic1), _mm_andnot_ps (mask, previous1));
+        ic2 = _mm_or_ps (_mm_and_ps (mask, ic2), _mm_andnot_ps (mask, previous2));
+        return y;
+    }
+};
+
+/** Filters first and first + 1 (when they exist) as one pair; a missing filter's lanes are all
+    zero. Without a right channel, the right lanes start from the left states, so that they
+    compute exactly what the left lanes do. */
+FilterPair loadPair (StateVariableFilter* const* filters, int numFilters, int first, bool stereo) noexcept
+{
+    alignas (16) float a1[4] {}, a2[4] {}, a3[4] {}, m0[4] {}, m1[4] {}, m2[4] {}, ic1[4] {}, ic2[4] {};
+
+    for (int half = 0; half < 2; ++half)
+    {
+        if (first + half >= numFilters)
+            continue;
+
+        const auto& filter = *filters[first + half];
+        jassert (filter.state.size() >= (stereo ? 2u : 1u));
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const int lane = 2 * half + channel;
+            const auto& state = filter.state[stereo ? static_cast<std::size_t> (channel) : 0u];
+            a1[lane] = filter.a1;
+            a2[lane] = filter.a2;
+            a3[lane] = filter.a3;
+            m0[lane] = filter.m0;
+            m1[lane] = filter.m1;
+            m2[lane] = filter.m2;
+            ic1[lane] = state.ic1eq;
+            ic2[lane] = state.ic2eq;
+        }
+    }
+
+    return { _mm_load_ps (a1), _mm_load_ps (a2), _mm_load_ps (a3),  _mm_load_ps (m0),
+             _mm_load_ps (m1), _mm_load_ps (m2), _mm_load_ps (ic1), _mm_load_ps (ic2) };
+}
+
+/** Writes the pair's states back into its filters (only the left ones without a right channel). */
+void storePair (const FilterPair& pair, StateVariableFilter* const* filters, int numFilters, int first,
+                bool stereo) noexcept
+{
+    alignas (16) float ic1[4], ic2[4];
+    _mm_store_ps (ic1, pair.ic1);
+    _mm_store_ps (ic2, pair.ic2);
+
+    for (int half = 0; half < 2; ++half)
+    {
+        if (first + half >= numFilters)
+            continue;
+
+        auto& filter = *filters[first + half];
+
+        for (int channel = 0; channel < (stereo ? 2 : 1); ++channel)
+        {
+            const int lane = 2 * half + channel;
+            filter.state[static_cast<std::size_t> (channel)] = { ic1[lane], ic2[lane] };
+        }
+    }
+}
+
+/** Lane i of v. */
+template <int i>
+float lane (const __m128 v) noexcept
+{
+    return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (i, i, i, i)));
+}
+
+/** An all-ones mask on the lanes of the first filter when first is set, and on those of the
+    second when second is set. */
+__m128 pairMask (bool first, bool second) noexcept
+{
+    const int low = first ? -1 : 0;
+    const int high = second ? -1 : 0;
+    return _mm_castsi128_ps (_mm_set_epi32 (high, high, low, low));
+}
+
+/** Up to four filters as a pipeline: in each step filter k takes the sample that filter k - 1
+    produced in the step before, so the last filter's output trails the input by numFilters - 1
+    steps. The first pair holds filters 0 and 1, the second filters 2 and 3. */
+template <int numFilters>
+class Pipeline
+{
+public:
+    static_assert (numFilters >= 1 && numFilters <= filtersPerPass);
+
+    /** How many steps the last filter's sample trails the input. */
+    static constexpr int lag = numFilters - 1;
+
+    Pipeline (const FilterPair& firstPair, const FilterPair& secondPair) noexcept
+        : first (firstPair)
+        , second (secondPair)
+    {
+    }
+
+    /** Filters numSamples samples of left and right in place. */
+    void run (float* left, float* right, int numSamples) noexcept
+    {
+        const int end = numSamples + lag;
+        int t = 0;
+
+        // Filling: the later filters have no sample yet.
+        for (; t < lag && t < end; ++t)
+            partialStep (left, right, t, numSamples);
+
+        // Every filter busy: four steps per pass, the inputs and outputs moved four at a time.
+        for (; t + 4 <= numSamples; t += 4)
+        {
+            const __m128 l = _mm_loadu_ps (left + t);
+            const __m128 r = _mm_loadu_ps (right + t);
+            const __m128 inputs01 = _mm_unpacklo_ps (l, r);
+            const __m128 inputs23 = _mm_unpackhi_ps (l, r);
+
+            const __m128 y0 = advance (_mm_movelh_ps (inputs01, firstOutputs));
+            const __m128 y1 = advance (_mm_shuffle_ps (inputs01, firstOutputs, _MM_SHUFFLE (1, 0, 3, 2)));
+            const __m128 y2 = advance (_mm_movelh_ps (inputs23, firstOutputs));
+            const __m128 y3 = advance (_mm_shuffle_ps (inputs23, firstOutputs, _MM_SHUFFLE (1, 0, 3, 2)));
+
+            const __m128 out01 = lastFilterPairs (y0, y1);
+            const __m128 out23 = lastFilterPairs (y2, y3);
+            _mm_storeu_ps (left + t - lag, _mm_shuffle_ps (out01, out23, _MM_SHUFFLE (2, 0, 2, 0)));
+            _mm_storeu_ps (right + t - lag, _mm_shuffle_ps (out01, out23, _MM_SHUFFLE (3, 1, 3, 1)));
+        }
+
+        for (; t < numSamples; ++t)
+        {
+            const __m128 y = advance (_mm_movelh_ps (inputPair (left, right, t), firstOutputs));
+            writeOutput (left, right, t - lag, y);
+        }
+
+        // Draining: the earlier filters have run out of samples.
+        for (; t < end; ++t)
+            partialStep (left, right, t, numSamples);
+    }
+
+    FilterPair first, second;
+
+private:
+    static constexpr bool lastInSecondPair = lag >= 2;
+    static constexpr bool lastInHighLanes = (lag % 2) == 1;
+
+    /** One step of every filter; returns the vector that holds the last filter's output. */
+    __m128 advance (const __m128 firstInputs) noexcept
+    {
+        if constexpr (numFilters > 2)
+            secondOutputs = second.step (_mm_shuffle_ps (firstOutputs, secondOutputs, _MM_SHUFFLE (1, 0, 3, 2)));
+
+        firstOutputs = first.step (firstInputs);
+        return lastInSecondPair ? secondOutputs : firstOutputs;
+    }
+
+    /** Step t of a pipeline that is filling or draining: only filter k with 0 <= t - k < numSamples
+        has a sample. */
+    void partialStep (float* left, float* right, int t, int numSamples) noexcept
+    {
+        const auto busy = [t, numSamples] (int k) { return k < numFilters && t - k >= 0 && t - k < numSamples; };
+        const __m128 inputs = t < numSamples ? inputPair (left, right, t) : _mm_setzero_ps();
+
+        if constexpr (numFilters > 2)
+            secondOutputs = second.maskedStep (_mm_shuffle_ps (firstOutputs, secondOutputs, _MM_SHUFFLE (1, 0, 3, 2)),
+                                               pairMask (busy (2), busy (3)));
+
+        firstOutputs = first.maskedStep (_mm_movelh_ps (inputs, firstOutputs), pairMask (busy (0), busy (1)));
+
+        if (t >= lag)
+            writeOutput (left, right, t - lag, lastInSecondPair ? secondOutputs : firstOutputs);
+    }
+
+    /** Left and right sample t in lanes 0 and 1. */
+    static __m128 inputPair (const float* left, const float* right, int t) noexcept
+    {
+        return _mm_unpacklo_ps (_mm_load_ss (left + t), _mm_load_ss (right + t));
+    }
+
+    /** The last filter's left and right outputs of two steps, as left, right, left, right. */
+    static __m128 lastFilterPairs (const __m128 a, const __m128 b) noexcept
+    {
+        if constexpr (lastInHighLanes)
+            return _mm_movehl_ps (b, a);
+        else
+            return _mm_movelh_ps (a, b);
+    }
+
+    static void writeOutput (float* left, float* right, int i, const __m128 y) noexcept
+    {
+        if constexpr (lastInHighLanes)
+        {
+            left[i] = lane<2> (y);
+            right[i] = lane<3> (y);
+        }
+        else
+        {
+            left[i] = lane<0> (y);
+            right[i] = lane<1> (y);
+        }
+    }
+
+    __m128 firstOutputs = _mm_setzero_ps();
+    __m128 secondOutputs = _mm_setzero_ps();
+};
+
+template <int numFilters>
+void runPass (StateVariableFilter* const* filters, float* left, float* right, int numSamples, bool stereo) noexcept
+{
+    Pipeline<numFilters> pipeline (loadPair (filters, numFilters, 0, stereo),
+                                   loadPair (filters, numFilters, 2, stereo));
+    pipeline.run (left, right, numSamples);
+    storePair (pipeline.first, filters, numFilters, 0, stereo);
+    storePair (pipeline.second, filters, numFilters, 2, stereo);
+}
+} // namespace
+
+void processCascade (StateVariableFilter* const* filters, int numFilters, float* left, float* right,
+                     int numSamples) noexcept
+{
+    if (left == nullptr || numSamples <= 0)
+        return;
+
+    // Without a right channel the right lanes repeat the left ones and are never stored.
+    const bool stereo = right != nullptr && right != left;
+    if (!stereo)
+        right = left;
+
+    // A longer series is run four filters at a time: each filter sees the same input sequence.
+    for (int first = 0; first < numFilters; first += filtersPerPass)
+    {
+        const auto pass = filters + first;
+
+        switch (std::min (numFilters - first, filtersPerPass))
+        {
+            case 1:
+                runPass<1> (pass, left, right, numSamples, stereo);
+                break;
+            case 2:
+                runPass<2> (pass, left, right, numSamples, stereo);
+                break;
+            case 3:
+                runPass<3> (pass, left, right, numSamples, stereo);
+                break;
+            default:
+                runPass<4> (pass, left, right, numSamples, stereo);
+                break;
+        }
+    }
+}
+
+} // namespace ko::plugins::koeq
