@@ -119,17 +119,22 @@ __m128 pairMask (bool first, bool second) noexcept
     return _mm_castsi128_ps (_mm_set_epi32 (high, high, low, low));
 }
 
-/** Up to four filters as a pipeline: in each step filter k takes the sample that filter k - 1
-    produced in the step before, so the last filter's output trails the input by numFilters - 1
-    steps. The first pair holds filters 0 and 1, the second filters 2 and 3. */
+/** Up to four filters as a pipeline: filter k works on sample t - 2k in step t, taking the output
+    that filter k - 1 produced two steps before. Each step then waits on the one two before it,
+    not the one just before, so two steps are always under way; the last filter's output trails
+    the input by 2 (numFilters - 1) steps. The first pair holds filters 0 and 1, the second
+    filters 2 and 3. */
 template <int numFilters>
 class Pipeline
 {
 public:
     static_assert (numFilters >= 1 && numFilters <= filtersPerPass);
 
+    /** How many steps apart two neighbouring filters work. */
+    static constexpr int spacing = 2;
+
     /** How many steps the last filter's sample trails the input. */
-    static constexpr int lag = numFilters - 1;
+    static constexpr int lag = spacing * (numFilters - 1);
 
     Pipeline (const FilterPair& firstPair, const FilterPair& secondPair) noexcept
         : first (firstPair)
@@ -155,10 +160,10 @@ public:
             const __m128 inputs01 = _mm_unpacklo_ps (l, r);
             const __m128 inputs23 = _mm_unpackhi_ps (l, r);
 
-            const __m128 y0 = advance (_mm_movelh_ps (inputs01, firstOutputs));
-            const __m128 y1 = advance (_mm_shuffle_ps (inputs01, firstOutputs, _MM_SHUFFLE (1, 0, 3, 2)));
-            const __m128 y2 = advance (_mm_movelh_ps (inputs23, firstOutputs));
-            const __m128 y3 = advance (_mm_shuffle_ps (inputs23, firstOutputs, _MM_SHUFFLE (1, 0, 3, 2)));
+            const __m128 y0 = advance (inputs01);
+            const __m128 y1 = advance (_mm_movehl_ps (inputs01, inputs01));
+            const __m128 y2 = advance (inputs23);
+            const __m128 y3 = advance (_mm_movehl_ps (inputs23, inputs23));
 
             const __m128 out01 = lastFilterPairs (y0, y1);
             const __m128 out23 = lastFilterPairs (y2, y3);
@@ -167,10 +172,7 @@ public:
         }
 
         for (; t < numSamples; ++t)
-        {
-            const __m128 y = advance (_mm_movelh_ps (inputPair (left, right, t), firstOutputs));
-            writeOutput (left, right, t - lag, y);
-        }
+            writeOutput (left, right, t - lag, advance (inputPair (left, right, t)));
 
         // Draining: the earlier filters have run out of samples.
         for (; t < end; ++t)
@@ -180,34 +182,47 @@ public:
     FilterPair first, second;
 
 private:
-    static constexpr bool lastInSecondPair = lag >= 2;
-    static constexpr bool lastInHighLanes = (lag % 2) == 1;
+    static constexpr bool lastInSecondPair = numFilters > 2;
+    static constexpr bool lastInHighLanes = (numFilters % 2) == 0;
 
-    /** One step of every filter; returns the vector that holds the last filter's output. */
-    __m128 advance (const __m128 firstInputs) noexcept
+    /** One step of every filter, the input pair in lanes 0 and 1; returns the vector that holds
+        the last filter's output. */
+    __m128 advance (const __m128 inputs) noexcept
     {
         if constexpr (numFilters > 2)
-            secondOutputs = second.step (_mm_shuffle_ps (firstOutputs, secondOutputs, _MM_SHUFFLE (1, 0, 3, 2)));
+            shift (olderSecond, newerSecond, second.step (secondInputs()));
 
-        firstOutputs = first.step (firstInputs);
-        return lastInSecondPair ? secondOutputs : firstOutputs;
+        shift (olderFirst, newerFirst, first.step (firstInputs (inputs)));
+        return lastInSecondPair ? newerSecond : newerFirst;
     }
 
-    /** Step t of a pipeline that is filling or draining: only filter k with 0 <= t - k < numSamples
-        has a sample. */
+    /** Step t of a pipeline that is filling or draining: only filter k with
+        0 <= t - 2k < numSamples has a sample, the others keep their states. */
     void partialStep (float* left, float* right, int t, int numSamples) noexcept
     {
-        const auto busy = [t, numSamples] (int k) { return k < numFilters && t - k >= 0 && t - k < numSamples; };
+        const auto busy = [t, numSamples] (int k)
+        { return k < numFilters && t - spacing * k >= 0 && t - spacing * k < numSamples; };
         const __m128 inputs = t < numSamples ? inputPair (left, right, t) : _mm_setzero_ps();
 
         if constexpr (numFilters > 2)
-            secondOutputs = second.maskedStep (_mm_shuffle_ps (firstOutputs, secondOutputs, _MM_SHUFFLE (1, 0, 3, 2)),
-                                               pairMask (busy (2), busy (3)));
+            shift (olderSecond, newerSecond, second.maskedStep (secondInputs(), pairMask (busy (2), busy (3))));
 
-        firstOutputs = first.maskedStep (_mm_movelh_ps (inputs, firstOutputs), pairMask (busy (0), busy (1)));
+        shift (olderFirst, newerFirst, first.maskedStep (firstInputs (inputs), pairMask (busy (0), busy (1))));
 
         if (t >= lag)
-            writeOutput (left, right, t - lag, lastInSecondPair ? secondOutputs : firstOutputs);
+            writeOutput (left, right, t - lag, lastInSecondPair ? newerSecond : newerFirst);
+    }
+
+    /** The new input pair for filter 0, and filter 0's output of two steps ago for filter 1. */
+    __m128 firstInputs (const __m128 inputs) const noexcept { return _mm_movelh_ps (inputs, olderFirst); }
+
+    /** Filter 1's output of two steps ago for filter 2, and filter 2's for filter 3. */
+    __m128 secondInputs() const noexcept { return _mm_shuffle_ps (olderFirst, olderSecond, _MM_SHUFFLE (1, 0, 3, 2)); }
+
+    static void shift (__m128& older, __m128& newer, const __m128 latest) noexcept
+    {
+        older = newer;
+        newer = latest;
     }
 
     /** Left and right sample t in lanes 0 and 1. */
@@ -239,8 +254,8 @@ private:
         }
     }
 
-    __m128 firstOutputs = _mm_setzero_ps();
-    __m128 secondOutputs = _mm_setzero_ps();
+    __m128 olderFirst = _mm_setzero_ps(), newerFirst = _mm_setzero_ps();
+    __m128 olderSecond = _mm_setzero_ps(), newerSecond = _mm_setzero_ps();
 };
 
 template <int numFilters>

@@ -5,13 +5,13 @@
 namespace ko::plugins::koeq
 {
 
-/** Runs a stereo (or mono) block in place through a series of one to four state-variable filters.
+/** Runs a stereo (or mono) block in place through a series of state-variable filters.
 
     The output is bit for bit what passing every sample, in order, through each filter's
     processSample would give, and each filter's channel states end where that would leave them.
-    It is only faster: the filters' steps for both channels share vector lanes, and filter n
-    works on sample i while filter n + 1 works on sample i - 1, so no step waits on the one
-    before it in the same sample.
+    It is only faster: the filters' steps for both channels share vector lanes, and while filter
+    n works on sample i, filter n + 1 works on sample i - 2, so no step waits on the one before
+    it in the same sample.
 
     Each filter must hold at least two channel states (left on state 0, right on state 1), with
     coefficients already computed. When right is null (or equal to left) only the left channel is
