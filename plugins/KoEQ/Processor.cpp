@@ -28,7 +28,7 @@ float highestCutoff (const StateVariableFilter& filter) noexcept
     return static_cast<float> (0.49 * filter.sampleRate);
 }
 
-/** frequency kept between 5 Hz and 0.49 times the filter's sample rate. */
+/** The frequency kept between 5 Hz and 0.49 times the filter's sample rate. */
 float clampedCutoff (const StateVariableFilter& filter, float frequency) noexcept
 {
     return frequency < lowestCutoffHz ? lowestCutoffHz : std::min (highestCutoff (filter), frequency);

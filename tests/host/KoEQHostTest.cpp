@@ -1,5 +1,5 @@
 // The built KoEQ module in a host: no latency, the response of a preset set through the host's
-// parameters, and a state that brings back specific values and the same sound in a fresh instance.
+// parameters, and a state that brings back chosen values and the same sound in a fresh instance.
 
 #include "HostSupport.h"
 
@@ -63,7 +63,7 @@ TEST (KoEQInHost, TelephoneSettingsGiveTheAnalyticResponse)
     }
 }
 
-TEST (KoEQInHost, StateBringsBackSpecificValuesAndTheSameSound)
+TEST (KoEQInHost, StateBringsBackChosenValuesAndTheSameSound)
 {
     auto source = eqModule().create();
     ASSERT_NE (source, nullptr);

@@ -28,7 +28,7 @@ TEST (KoEQProcessor, DefaultsPassTheInputBitForBit)
 
 // Switched out with its states full of signal, then in again, the high-pass starts from silence:
 // its output equals that of an equaliser that was just prepared. (With flat gains the shelves and
-// the bell pass the signal unchanged, so their states play no part.)
+// the bell pass the signal unchanged, so their states do not matter.)
 TEST (KoEQProcessor, HighPassStartsFromZeroStateWhenSwitchedBackOn)
 {
     EqHarness used;
