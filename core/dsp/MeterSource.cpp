@@ -1,23 +1,11 @@
 #include "core/dsp/MeterSource.h"
 
+#include "core/dsp/AtomicExtremes.h"
+
 #include <algorithm>
 
 namespace ko::core
 {
-namespace
-{
-/** Stores value unless the reading already holds at least as much. A failed exchange reloads the
-    newer reading (perhaps a 0 the meter just took) and tries again, so nothing is lost. */
-void raiseTo (std::atomic<float>& reading, float value) noexcept
-{
-    float held = reading.load (std::memory_order_relaxed);
-
-    while (value > held)
-        if (reading.compare_exchange_weak (held, value, std::memory_order_relaxed))
-            break;
-}
-} // namespace
-
 void MeterSource::measure (const juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numChannels = std::min (buffer.getNumChannels(), 2);
