@@ -14,6 +14,12 @@ if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
     target_link_libraries(ko_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endif()
 
+# On Windows they come cross-built from a private prefix (cmake/KoWindows.cmake).
+if(WIN32)
+    include("${CMAKE_CURRENT_LIST_DIR}/KoWindows.cmake")
+    ko_windows_setup_juce(ko_juce)
+endif()
+
 # What the plug-ins do not use stays out: no FLAC, Ogg, curl or web view, no VST2 id reuse.
 # The VST3 host is compiled in for the host tests; the plug-in wrapper then includes the
 # SDK headers only, so the SDK is not defined twice.

@@ -39,6 +39,10 @@ function(ko_add_plugin target)
     target_link_libraries(${target}
         PRIVATE ${ARG_LIBRARIES} ko_core ko_warnings
         PUBLIC ko_juce)
+
+    if(WIN32)
+        ko_windows_add_module_resources(${target})
+    endif()
 endfunction()
 
 # ko_add_engine_library(<target> <sources...>)

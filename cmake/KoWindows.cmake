@@ -1,0 +1,62 @@
+# What the Windows build adds: the image libraries JUCE's Debian package expects from the system,
+# each module's version resource and manifest, and running test programs under Wine.
+
+# Cross-built by scripts/build-windows-deps.sh from Debian's source packages.
+set(KO_WINDOWS_DEPS_PREFIX "${CMAKE_BINARY_DIR}/deps/prefix"
+    CACHE PATH "Prefix holding libpng and libjpeg built for Windows")
+
+set(KO_WINDOWS_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}/windows")
+
+# ko_windows_setup_juce(<target>)
+#
+# JUCE's PNG and JPEG loaders include <png.h> and <jpeglib.h> and need the libraries at link time;
+# the core's Windows platform layer walks stacks with the debugging-help library.
+function(ko_windows_setup_juce target)
+    foreach(library png16 jpeg)
+        if(NOT EXISTS "${KO_WINDOWS_DEPS_PREFIX}/lib/lib${library}.a")
+            message(FATAL_ERROR "lib${library}.a is missing in ${KO_WINDOWS_DEPS_PREFIX}: "
+                                "run scripts/build-windows-deps.sh first")
+        endif()
+    endforeach()
+
+    # The wrapper directory comes first so that its jpeglib.h is the one JUCE includes.
+    target_include_directories(${target} SYSTEM PUBLIC
+        "${KO_WINDOWS_CMAKE_DIR}/jpeglib"
+        "${KO_WINDOWS_DEPS_PREFIX}/include")
+    target_link_libraries(${target} PUBLIC
+        "${KO_WINDOWS_DEPS_PREFIX}/lib/libpng16.a"
+        "${KO_WINDOWS_DEPS_PREFIX}/lib/libjpeg.a"
+        z
+        dbghelp)
+endfunction()
+
+# ko_windows_add_module_resources(<plug-in>)
+#
+# The plug-in's version resource and manifest, generated from one template with the identity the
+# plug-in was declared with, and linked into its VST3 module.
+function(ko_windows_add_module_resources plugin)
+    get_target_property(name ${plugin} JUCE_PRODUCT_NAME)
+    get_target_property(company ${plugin} JUCE_COMPANY_NAME)
+    get_target_property(version ${plugin} JUCE_VERSION)
+
+    # The numeric file version has four parts: 1.0.0 becomes 1,0,0,0.
+    string(REPLACE "." ";" parts "${version}")
+    list(LENGTH parts count)
+    while(count LESS 4)
+        list(APPEND parts 0)
+        math(EXPR count "${count} + 1")
+    endwhile()
+    list(JOIN parts "," KO_FILE_VERSION_NUMBERS)
+
+    set(KO_MODULE_NAME "${name}")
+    set(KO_COMPANY_NAME "${company}")
+    set(KO_VERSION_TEXT "${version}")
+
+    set(out "${CMAKE_CURRENT_BINARY_DIR}/${plugin}_windows")
+    set(KO_MANIFEST_FILE "${out}/${name}.manifest")
+    configure_file("${KO_WINDOWS_CMAKE_DIR}/module.manifest.in" "${KO_MANIFEST_FILE}" @ONLY)
+    configure_file("${KO_WINDOWS_CMAKE_DIR}/module.rc.in" "${out}/${name}.rc" @ONLY)
+
+    target_sources(${plugin}_VST3 PRIVATE "${out}/${name}.rc")
+    set_source_files_properties("${out}/${name}.rc" PROPERTIES OBJECT_DEPENDS "${KO_MANIFEST_FILE}")
+endfunction()

@@ -1,0 +1,179 @@
+// Each Windows module in JUCE's own VST3 host under Wine: what it shows a host, how it processes,
+// and its state. The rendered audio and the latency go to $KO_RENDER_DIR/<name>.f32 and .latency
+// for the comparison with the Linux build (LinuxMatchTest.cpp).
+
+#include "RenderScenario.h"
+#include "WindowsTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+namespace
+{
+using namespace ko::tests::windows;
+
+/** Module paths, from the build: the DLL inside the bundle, which is what JUCE 7.0.5's Windows
+    VST3 host looks for (given the bundle folder it finds nothing). */
+const std::map<std::string, const char*>& builtModules()
+{
+    static const std::map<std::string, const char*> modules {
+#ifdef KO_MODULE_KOCOMPRESSOR
+        { "KoCompressor", KO_MODULE_KOCOMPRESSOR },
+#endif
+#ifdef KO_MODULE_KOGATE
+        { "KoGate", KO_MODULE_KOGATE },
+#endif
+#ifdef KO_MODULE_KODEESSER
+        { "KoDeEsser", KO_MODULE_KODEESSER },
+#endif
+#ifdef KO_MODULE_KOEQ
+        { "KoEQ", KO_MODULE_KOEQ },
+#endif
+    };
+    return modules;
+}
+
+std::vector<ModuleScenario> builtScenarios()
+{
+    std::vector<ModuleScenario> built;
+
+    for (auto& scenario : moduleScenarios())
+        if (builtModules().count (scenario.name) != 0)
+            built.push_back (scenario);
+
+    return built;
+}
+
+class WindowsModule : public ::testing::TestWithParam<ModuleScenario>
+{
+protected:
+    void SetUp() override
+    {
+        const auto dll = fromBuildPath (builtModules().at (GetParam().name));
+        ASSERT_TRUE (dll.existsAsFile()) << dll.getFullPathName();
+
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, dll.getFullPathName());
+        ASSERT_EQ (found.size(), 1) << dll.getFullPathName();
+        description = *found[0];
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> create()
+    {
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (description, renderSampleRate, renderBlockSize, error);
+
+        if (instance != nullptr)
+        {
+            instance->enableAllBuses();
+            instance->prepareToPlay (renderSampleRate, renderBlockSize);
+        }
+
+        return instance;
+    }
+
+    /** Where this module's results go for the comparison with the Linux build. */
+    juce::File renderFile (const char* extension) const
+    {
+        return folderFromEnvironment ("KO_RENDER_DIR").getChildFile (juce::String (GetParam().name) + extension);
+    }
+
+    juce::VST3PluginFormat format;
+    juce::PluginDescription description;
+};
+
+TEST_P (WindowsModule, ShowsItsIdentity)
+{
+    const auto& scenario = GetParam();
+    EXPECT_EQ (description.name, scenario.name);
+    EXPECT_EQ (description.manufacturerName, "De Zarir");
+    EXPECT_EQ (description.version, "1.0.0");
+    EXPECT_EQ (description.category, scenario.category);
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (description.numInputChannels, 2);
+    EXPECT_EQ (description.numOutputChannels, 2);
+}
+
+TEST_P (WindowsModule, ShowsItsParametersWithBypassLast)
+{
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+
+    juce::StringArray names;
+    for (auto* parameter : instance->getParameters())
+        names.add (parameter->getName (1024));
+
+    EXPECT_EQ (names.joinIntoString (","), GetParam().parameterNames);
+    EXPECT_EQ (instance->getBypassParameter(), instance->getParameters().getLast());
+    EXPECT_FALSE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+    EXPECT_EQ (instance->getTailLengthSeconds(), 0.0);
+}
+
+TEST_P (WindowsModule, ReportsItsLatencyAndWritesIt)
+{
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    const int latency = instance->getLatencySamples();
+    EXPECT_GE (latency, 0);
+
+    const auto file = renderFile (".latency");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText (juce::String (latency))) << file.getFullPathName();
+}
+
+TEST_P (WindowsModule, ProcessesAudioAndWritesIt)
+{
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (applySettings (*instance, GetParam().settings));
+
+    const auto output = renderThrough (*instance);
+
+    for (int channel = 0; channel < output.getNumChannels(); ++channel)
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (output.getSample (channel, i))) << channel << " " << i;
+
+    EXPECT_GT (output.getRMSLevel (0, 0, output.getNumSamples()), 1.0e-3f);
+
+    const auto file = renderFile (".f32");
+    const auto data = toRawFloats (output);
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize())) << file.getFullPathName();
+}
+
+TEST_P (WindowsModule, StateRestoresEveryParameterInAFreshInstance)
+{
+    auto source = create();
+    ASSERT_NE (source, nullptr);
+    ASSERT_TRUE (applySettings (*source, GetParam().settings));
+    source->getBypassParameter()->setValueNotifyingHost (1.0f);
+
+    juce::MemoryBlock state;
+    source->getStateInformation (state);
+
+    auto fresh = create();
+    ASSERT_NE (fresh, nullptr);
+    fresh->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    for (int i = 0; i < source->getParameters().size(); ++i)
+    {
+        const auto* expected = source->getParameters()[i];
+        const auto* restored = fresh->getParameters()[i];
+        EXPECT_EQ (restored->getCurrentValueAsText(), expected->getCurrentValueAsText()) << expected->getName (100);
+        // The plug-in snaps values to its steps; the host's own copy is unsnapped.
+        EXPECT_NEAR (restored->getValue(), expected->getValue(), 1.0e-4f) << expected->getName (100);
+    }
+
+    EXPECT_EQ (fresh->getBypassParameter()->getValue(), 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Modules, WindowsModule, ::testing::ValuesIn (builtScenarios()),
+                          [] (const auto& test) { return std::string (test.param.name); });
+
+} // namespace
