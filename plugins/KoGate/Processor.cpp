@@ -2,9 +2,42 @@
 
 #include "Parameters.h"
 #include "core/RawParameterValue.h"
+#include "core/dsp/AtomicExtremes.h"
+#include "core/dsp/Decibels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace ko::plugins::kogate
 {
+namespace
+{
+/** The lookahead: 1.5 ms, rounded to whole samples with halves away from zero. */
+int lookaheadFor (double sampleRate) noexcept
+{
+    return static_cast<int> (std::lround (sampleRate * 0.0015));
+}
+
+/** The hold time in whole samples, halves away from zero, at least 0. */
+int holdSamplesFor (float holdMs, double sampleRate) noexcept
+{
+    const double samples = std::round (static_cast<double> (holdMs) * 0.001 * sampleRate);
+    return static_cast<int> (std::clamp (samples, 0.0, static_cast<double> (std::numeric_limits<int>::max())));
+}
+
+/** Above this the "scHpf" parameter switches the detector high-pass on; its minimum reads "off". */
+constexpr float filterOnAboveHz = 20.05f;
+
+/** The gain in dB above which an opening gate counts as open. */
+constexpr float openGainDb = -0.1f;
+
+/** How close to the range, in dB, a closing gate's gain must come to count as closed. */
+constexpr float closedWithinDb = 0.5f;
+
+/** The smallest move of the gain, in dB, that recomputes its linear factor. */
+constexpr float gainResolutionDb = 0.001f;
+} // namespace
 
 Processor::Processor()
     : ProcessorBase ({ "KoGate", "1.0.0", 2, false }, createParameterLayout(), createFactoryPresets())
@@ -25,11 +58,333 @@ juce::AudioProcessorEditor* Processor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-void Processor::prepare (double, int)
+void Processor::prepare (double newSampleRate, int maximumBlockSize)
 {
-    setLatencySamples (0);
+    sampleRate = newSampleRate;
+
+    const float scHpf = scHpfValue->load (std::memory_order_relaxed);
+    sidechainFilter.prepare (sampleRate, 2);
+    setDetectorCutoff (scHpf);
+    sidechainFilterOn = false;
+    sidechainBlend = scHpf > filterOnAboveHz ? 1.0f : 0.0f;
+
+    auto& level = detector.envelope;
+    level.sampleRate = sampleRate;
+    level.attackWhenFalling = false;
+    detector.rms = false;
+    level.updateCoefficients();
+    level.state = 0.0f;
+    level.attackMs = 0.1f;
+    level.updateCoefficients();
+    level.releaseMs = 2.0f;
+    level.updateCoefficients();
+
+    gainEnvelope.sampleRate = sampleRate;
+    gainEnvelope.attackWhenFalling = false;
+    gainEnvelope.updateCoefficients();
+    gainEnvelope.attackMs = attackValue->load (std::memory_order_relaxed);
+    gainEnvelope.updateCoefficients();
+    gainEnvelope.releaseMs = releaseValue->load (std::memory_order_relaxed);
+    gainEnvelope.updateCoefficients();
+
+    resetGate (rangeValue->load (std::memory_order_relaxed));
+
+    lookaheadSamples = lookaheadFor (sampleRate);
+    lookahead.prepare (2, lookaheadSamples);
+    smoothBypass.prepare (sampleRate, 2, lookaheadSamples, maximumBlockSize);
+
+    // JUCE tells the host only when the value differs from the one already reported.
+    setLatencySamples (lookaheadSamples);
 }
 
-void Processor::process (juce::AudioBuffer<float>&) {}
+void Processor::process (juce::AudioBuffer<float>& buffer)
+{
+    inputMeter.measure (buffer);
+    smoothBypass.pushDry (buffer);
+
+    const auto settings = beginBlock();
+    recoverFromNonFinite (settings.rangeDb);
+
+    const int numSamples = buffer.getNumSamples();
+    const bool stereo = buffer.getNumChannels() > 1;
+    float* const left = buffer.getWritePointer (0);
+    float* const right = stereo ? buffer.getWritePointer (1) : left;
+
+    float lowestGainDb = 0.0f;
+
+    for (int start = 0; start < numSamples; start += chunkSize)
+    {
+        const int n = std::min (chunkSize, numSamples - start);
+        lowestGainDb = std::min (lowestGainDb, gateChunk (left + start, right + start, stereo, n, settings));
+    }
+
+    ko::core::lowerTo (minGainDb[0], lowestGainDb);
+    ko::core::lowerTo (minGainDb[1], lowestGainDb);
+
+    outputMeter.measure (buffer);
+    smoothBypass.mix (buffer, isBypassed());
+}
+
+Processor::BlockSettings Processor::beginBlock() noexcept
+{
+    const float thresholdDb = thresholdValue->load (std::memory_order_relaxed);
+    const float attackMs = attackValue->load (std::memory_order_relaxed);
+    const float holdMs = holdValue->load (std::memory_order_relaxed);
+    const float releaseMs = releaseValue->load (std::memory_order_relaxed);
+    const float rangeDb = rangeValue->load (std::memory_order_relaxed);
+    const float scHpf = scHpfValue->load (std::memory_order_relaxed);
+
+    // The coefficients follow the times alone: unchanged times keep them.
+    if (gainEnvelope.attackMs != attackMs || gainEnvelope.releaseMs != releaseMs)
+    {
+        gainEnvelope.attackMs = attackMs;
+        gainEnvelope.updateCoefficients();
+        gainEnvelope.releaseMs = releaseMs;
+        gainEnvelope.updateCoefficients();
+    }
+
+    // The high-pass starts from cleared states whenever it is switched on, and fades in or out
+    // over 10 ms; while off it keeps its last tuning.
+    const bool filterOn = scHpf > filterOnAboveHz;
+
+    if (filterOn)
+    {
+        if (!sidechainFilterOn)
+            sidechainFilter.reset();
+
+        setDetectorCutoff (scHpf);
+    }
+
+    sidechainFilterOn = filterOn;
+    thresholds.setThreshold (thresholdDb);
+
+    return { rangeDb, holdSamplesFor (holdMs, sampleRate), filterOn ? 1.0f : 0.0f,
+             static_cast<float> (1.0 / (0.01 * sampleRate)) };
+}
+
+void Processor::setDetectorCutoff (float scHpfHz) noexcept
+{
+    const float cutoffHz =
+        scHpfHz < 5.0f ? 5.0f : std::min (static_cast<float> (0.49 * sidechainFilter.sampleRate), scHpfHz);
+
+    // The coefficients follow the design alone: an unchanged design keeps them.
+    if (sidechainFilter.type == ko::core::StateVariableFilter::Type::HighPass && sidechainFilter.cutoffHz == cutoffHz &&
+        sidechainFilter.q == 0.707f && sidechainFilter.gainDb == 0.0f)
+        return;
+
+    sidechainFilter.type = ko::core::StateVariableFilter::Type::HighPass;
+    sidechainFilter.cutoffHz = cutoffHz;
+    sidechainFilter.q = 0.707f;
+    sidechainFilter.gainDb = 0.0f;
+    sidechainFilter.updateCoefficients();
+}
+
+void Processor::recoverFromNonFinite (float rangeDb) noexcept
+{
+    // A NaN or an infinity in the input sticks in every recursive state it reaches. The detector
+    // and the envelope then start afresh, closed as after prepare(), and the lookahead forgets the
+    // bad samples it still holds, so the block after a burst is finite again.
+    const bool filterReset = sidechainFilter.resetIfNonFinite();
+    const bool detectorReset = detector.resetIfNonFinite();
+    const bool envelopeReset = gainEnvelope.resetIfNonFinite (rangeDb);
+
+    if (filterReset || detectorReset || envelopeReset)
+        resetGate (rangeDb);
+
+    lookahead.resetIfNonFinite();
+}
+
+void Processor::resetGate (float rangeDb) noexcept
+{
+    gainEnvelope.state = rangeDb;
+    gateState = GateState::Closed;
+    holdCounter = 0;
+    lastGainDb = 1.0e6f;
+    lastGainLinear = 1.0f;
+}
+
+float Processor::gateChunk (float* left, float* right, bool stereo, int numSamples,
+                            const BlockSettings& settings) noexcept
+{
+    float gains[chunkSize];
+    float lowestGainDb = 0.0f;
+
+    if (sidechainBlend != settings.blendTarget)
+    {
+        lowestGainDb =
+            computeGains<DetectorPath::Blending> (left, right, nullptr, nullptr, stereo, gains, numSamples, settings);
+    }
+    else if (sidechainBlend == 0.0f)
+    {
+        lowestGainDb =
+            computeGains<DetectorPath::Direct> (left, right, nullptr, nullptr, stereo, gains, numSamples, settings);
+    }
+    else
+    {
+        // Faded in: the whole stretch goes through the high-pass, a block at a time.
+        float filteredLeft[chunkSize];
+        float filteredRight[chunkSize];
+        std::copy_n (left, numSamples, filteredLeft);
+
+        if (stereo)
+        {
+            std::copy_n (right, numSamples, filteredRight);
+            sidechainFilter.processBlock (filteredLeft, filteredRight, numSamples);
+        }
+        else
+        {
+            sidechainFilter.processBlock (0, filteredLeft, numSamples);
+        }
+
+        lowestGainDb = computeGains<DetectorPath::Filtered> (
+            left, right, filteredLeft, stereo ? filteredRight : filteredLeft, stereo, gains, numSamples, settings);
+    }
+
+    // Only the audio passes through the lookahead; the detector has seen it as it arrived.
+    lookahead.processBlock (0, left, numSamples);
+    juce::FloatVectorOperations::multiply (left, gains, numSamples);
+
+    if (stereo)
+    {
+        lookahead.processBlock (1, right, numSamples);
+        juce::FloatVectorOperations::multiply (right, gains, numSamples);
+    }
+
+    return lowestGainDb;
+}
+
+template <Processor::DetectorPath path>
+float Processor::computeGains (const float* left, const float* right, const float* filteredLeft,
+                               const float* filteredRight, bool stereo, float* gains, int numSamples,
+                               const BlockSettings& settings) noexcept
+{
+    // The hot state lives in locals for the stretch and is written back at its end.
+    auto level = detector;
+    auto envelope = gainEnvelope;
+    const auto tests = thresholds;
+    auto state = gateState;
+    int holdLeft = holdCounter;
+    float blend = sidechainBlend;
+    float gainDb = lastGainDb;
+    float gainLinear = lastGainLinear;
+    float lowestGainDb = 0.0f;
+
+    const float rangeDb = settings.rangeDb;
+    const float closedBelowDb = rangeDb + closedWithinDb;
+    const int holdSamples = settings.holdSamples;
+    const float blendTarget = settings.blendTarget;
+    const float blendStep = settings.blendStep;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = left[i];
+        const float y = right[i];
+        float detectorLeft = x;
+        float detectorRight = y;
+
+        if constexpr (path == DetectorPath::Filtered)
+        {
+            detectorLeft = x + (filteredLeft[i] - x) * blend;
+            detectorRight = y + (filteredRight[i] - y) * blend;
+        }
+        else if constexpr (path == DetectorPath::Blending)
+        {
+            if (blendTarget > blend)
+                blend = std::min (blend + blendStep, blendTarget);
+            else if (blendTarget < blend)
+                blend = std::max (blend - blendStep, blendTarget);
+
+            if (blend > 0.0f)
+            {
+                const float fx = sidechainFilter.processSample (0, x);
+                const float fy = stereo ? sidechainFilter.processSample (1, y) : fx;
+                detectorLeft = x + (fx - x) * blend;
+                detectorRight = y + (fy - y) * blend;
+            }
+        }
+
+        const float e = level.process (detectorLeft, detectorRight);
+        const float g = envelope.state;
+        float targetDb = 0.0f;
+
+        switch (state)
+        {
+            case GateState::Closed:
+                if (tests.isAbove (e))
+                    state = GateState::Attack;
+                else
+                    targetDb = rangeDb;
+                break;
+
+            case GateState::Attack:
+                if (g > openGainDb)
+                {
+                    state = GateState::Open;
+                }
+                else if (tests.isBelowHysteresis (e))
+                {
+                    state = GateState::Hold;
+                    holdLeft = holdSamples;
+                }
+                break;
+
+            case GateState::Open:
+                if (tests.isBelowHysteresis (e))
+                {
+                    state = GateState::Hold;
+                    holdLeft = holdSamples;
+                }
+                break;
+
+            case GateState::Hold:
+                if (tests.isAbove (e))
+                {
+                    state = GateState::Open;
+                }
+                else if (--holdLeft <= 0)
+                {
+                    state = GateState::Release;
+                    targetDb = rangeDb;
+                }
+                break;
+
+            case GateState::Release:
+                if (tests.isAbove (e))
+                {
+                    state = GateState::Attack;
+                }
+                else
+                {
+                    if (g <= closedBelowDb)
+                        state = GateState::Closed;
+
+                    targetDb = rangeDb;
+                }
+                break;
+        }
+
+        const float newGainDb = envelope.process (targetDb);
+        lowestGainDb = std::min (lowestGainDb, newGainDb);
+
+        // A settled gain keeps its factor: no power while the gate rests open or closed.
+        if (std::abs (newGainDb - gainDb) > gainResolutionDb)
+        {
+            gainDb = newGainDb;
+            gainLinear = ko::core::decibels::toGain (newGainDb);
+        }
+
+        gains[i] = gainLinear;
+    }
+
+    detector = level;
+    gainEnvelope = envelope;
+    gateState = state;
+    holdCounter = holdLeft;
+    sidechainBlend = blend;
+    lastGainDb = gainDb;
+    lastGainLinear = gainLinear;
+
+    return lowestGainDb;
+}
 
 } // namespace ko::plugins::kogate

@@ -1,6 +1,14 @@
 #pragma once
 
+#include "DelayLine.h"
+#include "DetectorThresholds.h"
+#include "GateState.h"
 #include "core/ProcessorBase.h"
+#include "core/dsp/Ballistics.h"
+#include "core/dsp/LevelDetector.h"
+#include "core/dsp/MeterSource.h"
+#include "core/dsp/SmoothBypass.h"
+#include "core/dsp/StateVariableFilter.h"
 
 #include <atomic>
 
@@ -8,7 +16,13 @@ namespace ko::plugins::kogate
 {
 
 /** The noise gate: a lookahead gate with an attack/hold/release state machine, hysteresis and a
-    detector high-pass; its lookahead is reported to the host as latency. */
+    detector high-pass; its lookahead is reported to the host as latency.
+
+    The detector follows the peak of the input as it arrives (optionally high-passed); the state
+    machine turns its level into a target gain of 0 dB or the range, which an attack/release
+    envelope smooths in dB; the gain then applies to the audio delayed by the 1.5 ms lookahead, so
+    it moves before the sound that caused it arrives.
+*/
 class Processor : public ko::core::ProcessorBase
 {
 public:
@@ -16,16 +30,81 @@ public:
     ~Processor() override;
 
     juce::AudioProcessorEditor* createEditor() override;
-    void prepare (double sampleRate, int maximumBlockSize) override;
+
+    /** Sets up the detector, the envelopes, the lookahead and the bypass for this sample rate and
+        reports the lookahead, round (0.0015 * sampleRate) samples, as the latency. */
+    void prepare (double newSampleRate, int maximumBlockSize) override;
+
+    /** Gates channel 0 and, when present, channel 1 in place; further channels are left alone. */
     void process (juce::AudioBuffer<float>& buffer) override;
 
+    /** The state machine's state after the last processed sample. */
+    GateState getGateState() const noexcept { return gateState; }
+
+    /** Level of each incoming block, for the input meter. */
+    ko::core::MeterSource inputMeter;
+
+    /** Level after the gain, before the bypass crossfade, for the output meter. */
+    ko::core::MeterSource outputMeter;
+
+    /** The lowest gain in dB (0 or below), lowered once per block: [0] since the activity view last
+        took it (it exchanges it with 0), [1] since construction. */
+    std::atomic<float> minGainDb[2] { 0.0f, 0.0f };
+
 private:
+    /** What one block reads from the parameters, and what follows from it. */
+    struct BlockSettings
+    {
+        float rangeDb;     ///< gain in dB while closed
+        int holdSamples;   ///< hold length in samples
+        float blendTarget; ///< 1 while the detector high-pass is on, else 0
+        float blendStep;   ///< change of the high-pass share per sample
+    };
+
+    /** How the detector input is formed over one stretch of samples. */
+    enum class DetectorPath
+    {
+        Direct,   ///< the high-pass is off and faded out: the input itself
+        Filtered, ///< the high-pass is on and faded in
+        Blending  ///< the high-pass share is moving
+    };
+
+    /** The largest stretch of samples whose gains are worked out before they are applied. */
+    static constexpr int chunkSize = 256;
+
+    BlockSettings beginBlock() noexcept;
+    void setDetectorCutoff (float scHpfHz) noexcept;
+    void recoverFromNonFinite (float rangeDb) noexcept;
+    void resetGate (float rangeDb) noexcept;
+    float gateChunk (float* left, float* right, bool stereo, int numSamples, const BlockSettings& settings) noexcept;
+
+    template <DetectorPath path>
+    float computeGains (const float* left, const float* right, const float* filteredLeft, const float* filteredRight,
+                        bool stereo, float* gains, int numSamples, const BlockSettings& settings) noexcept;
+
     std::atomic<float>* thresholdValue = nullptr;
     std::atomic<float>* attackValue = nullptr;
     std::atomic<float>* holdValue = nullptr;
     std::atomic<float>* releaseValue = nullptr;
     std::atomic<float>* rangeValue = nullptr;
     std::atomic<float>* scHpfValue = nullptr;
+
+    ko::core::StateVariableFilter sidechainFilter;
+    ko::core::LevelDetector detector;
+    ko::core::Ballistics gainEnvelope;
+    DelayLine lookahead;
+    ko::core::SmoothBypass smoothBypass;
+    GateState gateState = GateState::Closed;
+    int holdCounter = 0;
+    int lookaheadSamples = 0;
+    bool sidechainFilterOn = false;
+    float sidechainBlend = 0.0f;
+    float lastGainDb = 1.0e6f;
+    float lastGainLinear = 1.0f;
+    double sampleRate = 44100.0;
+
+    /** The threshold and hysteresis tests on the linear detector level. */
+    DetectorThresholds thresholds;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };
