@@ -1,10 +1,134 @@
 #include "Processor.h"
 
+#include "FastMath.h"
 #include "Parameters.h"
 #include "core/RawParameterValue.h"
+#include "core/dsp/AtomicExtremes.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace ko::plugins::kocompressor
 {
+namespace
+{
+/** The sample loop works through a block in pieces of this many samples, with its intermediate
+    signals (detector input, gain curve, envelope) in arrays on the stack. */
+constexpr int chunkSize = 256;
+
+constexpr float kneeDb = 6.0f;
+
+/** At or below this the "SC Filter" parameter reads "off". */
+constexpr float sidechainOffHz = 20.05f;
+
+constexpr float sidechainQ = 0.707f;
+
+/** Length of the make-up and mix ramps. */
+constexpr double rampSeconds = 0.03;
+
+/** The blend between the plain and the high-passed detector input crosses its range in this time. */
+constexpr double blendSeconds = 0.01;
+
+/** GainComputer::gainDb for a soft knee (kneeDb > 0), with the same arithmetic in the same order,
+    but every candidate is computed and the result picked by selects: the curve's regions change
+    from sample to sample on real material, and loops over whole blocks vectorise. */
+inline float softKneeGainDb (const ko::core::GainComputer& curve, float levelDb) noexcept
+{
+    const float over = levelDb - curve.thresholdDb;
+    const float slope = 1.0f / curve.ratio - 1.0f;
+    const float twiceOver = 2.0f * over;
+    const float intoKnee = over + curve.kneeDb / 2.0f;
+
+    const float insideKnee = slope * (intoKnee * intoKnee) / (2.0f * curve.kneeDb);
+    const float aboveKnee = slope * over;
+
+    const float compressed = twiceOver < curve.kneeDb ? insideKnee : aboveKnee;
+    return twiceOver <= -curve.kneeDb ? 0.0f : compressed;
+}
+
+/** The lowest of start and the n values (min in four lanes, which gives the same result in any
+    order for these values, so the loop vectorises). */
+float lowestOf (const float* values, int n, float start) noexcept
+{
+    float lane[4] = { start, start, start, start };
+    int i = 0;
+
+    for (; i + 4 <= n; i += 4)
+        for (int j = 0; j < 4; ++j)
+            lane[j] = std::min (lane[j], values[i + j]);
+
+    for (; i < n; ++i)
+        lane[0] = std::min (lane[0], values[i]);
+
+    return std::min (std::min (lane[0], lane[1]), std::min (lane[2], lane[3]));
+}
+
+/** out = gain x out x mix + (1 - mix) x dry, for a steady mix. */
+void mixInto (float* out, const float* gain, float mix, const float* dry, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = gain[i] * out[i] * mix + (1.0f - mix) * dry[i];
+}
+
+/** The two coefficients of a one-pole envelope, copied out of it for a block. */
+struct Coefficients
+{
+    explicit Coefficients (const ko::core::Ballistics& envelope) noexcept
+        : attack (envelope.attackCoef)
+        , release (envelope.releaseCoef)
+    {
+    }
+
+    float attack, release;
+};
+
+/** One step of an envelope whose attack time governs rising targets (a level follower). */
+inline float rising (Coefficients c, float state, float target) noexcept
+{
+    const float coef = target > state ? c.attack : c.release;
+    return target + coef * (state - target);
+}
+
+/** One step of an envelope whose attack time governs falling targets (a gain that deepens). */
+inline float falling (Coefficients c, float state, float target) noexcept
+{
+    const float coef = target < state ? c.attack : c.release;
+    return target + coef * (state - target);
+}
+
+/** Sets a detector's envelope up in the order its owners use: rate and coefficients, then the
+    attack and the release time, each followed by new coefficients, then a zero state. */
+void setUpDetector (ko::core::LevelDetector& detector, bool rms, double sampleRate, float attackMs, float releaseMs)
+{
+    detector.rms = rms;
+    auto& envelope = detector.envelope;
+    envelope.attackWhenFalling = false;
+    envelope.sampleRate = sampleRate;
+    envelope.updateCoefficients();
+    envelope.attackMs = attackMs;
+    envelope.updateCoefficients();
+    envelope.releaseMs = releaseMs;
+    envelope.updateCoefficients();
+    envelope.state = 0.0f;
+}
+
+/** Gives an envelope new times; the coefficients (two exp calls each) are recomputed only for a
+    time that changed, which yields the same coefficients as recomputing them every block. */
+void setTimes (ko::core::Ballistics& envelope, float attackMs, float releaseMs) noexcept
+{
+    if (envelope.attackMs != attackMs)
+    {
+        envelope.attackMs = attackMs;
+        envelope.updateCoefficients();
+    }
+
+    if (envelope.releaseMs != releaseMs)
+    {
+        envelope.releaseMs = releaseMs;
+        envelope.updateCoefficients();
+    }
+}
+} // namespace
 
 Processor::Processor()
     : ProcessorBase ({ "KoCompressor", "1.0.0", 2, false }, createParameterLayout(), createFactoryPresets())
@@ -27,11 +151,367 @@ juce::AudioProcessorEditor* Processor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-void Processor::prepare (double, int)
+Processor::Settings Processor::readSettings() const noexcept
 {
+    return { thresholdValue->load(), ratioValue->load(), attackValue->load(), releaseValue->load(),
+             makeupValue->load(),    mixValue->load(),   scHpfValue->load(),  autoMakeupValue->load() > 0.5f };
+}
+
+float Processor::sidechainCutoff (float scHpfHz) const noexcept
+{
+    if (scHpfHz < 5.0f)
+        return 5.0f;
+
+    return std::min (scHpfHz, static_cast<float> (0.49 * sampleRate));
+}
+
+float Processor::makeupFactor (const Settings& settings) noexcept
+{
+    const float ratio = std::max (settings.ratio, 1.0f);
+    const float automatic = settings.autoMakeup ? (1.0f - 1.0f / ratio) * settings.thresholdDb * 0.5f : 0.0f;
+    const float makeupDb = settings.makeupDb - automatic;
+
+    return makeupDb > fastmath::silenceDb ? std::pow (10.0f, makeupDb * 0.05f) : 0.0f;
+}
+
+void Processor::prepare (double newSampleRate, int maximumBlockSize)
+{
+    sampleRate = newSampleRate;
+    const auto settings = readSettings();
+
+    sidechainFilter.prepare (sampleRate, 2);
+    sidechainFilter.type = ko::core::StateVariableFilter::Type::HighPass;
+    sidechainFilter.cutoffHz = sidechainCutoff (settings.scHpfHz);
+    sidechainFilter.q = sidechainQ;
+    sidechainFilter.updateCoefficients();
+
+    sidechainFilterOn = false;
+    sidechainBlend = settings.scHpfHz > sidechainOffHz ? 1.0f : 0.0f;
+
+    for (auto* envelope : { &fastEnvelope, &slowEnvelope })
+    {
+        envelope->attackWhenFalling = true;
+        envelope->sampleRate = sampleRate;
+        envelope->updateCoefficients();
+        envelope->state = 0.0f;
+    }
+
+    setUpDetector (peakDetector, false, sampleRate, 0.5f, 50.0f);
+    setUpDetector (rmsDetector, true, sampleRate, 5.0f, 200.0f);
+
+    makeupGain.reset (sampleRate, rampSeconds);
+    makeupGain.setCurrentAndTargetValue (makeupFactor (settings));
+    mixAmount.reset (sampleRate, rampSeconds);
+    mixAmount.setCurrentAndTargetValue (settings.mix * 0.01f);
+
+    if (mixDryBuffer.getNumChannels() != 2 || mixDryBuffer.getNumSamples() != maximumBlockSize)
+        mixDryBuffer.setSize (2, maximumBlockSize);
+
+    smoothBypass.prepare (sampleRate, 2, 0, maximumBlockSize);
     setLatencySamples (0);
 }
 
-void Processor::process (juce::AudioBuffer<float>&) {}
+void Processor::setEnvelopeTimes (const Settings& settings) noexcept
+{
+    const float fastRelease = std::clamp (0.5f * settings.releaseMs, 20.0f, 2000.0f);
+    const float slowRelease = std::clamp (3.0f * settings.releaseMs, 20.0f, 2000.0f);
+
+    setTimes (fastEnvelope, settings.attackMs, fastRelease);
+    setTimes (slowEnvelope, settings.attackMs, slowRelease);
+}
+
+void Processor::updateSidechainFilter (float scHpfHz) noexcept
+{
+    const bool requested = scHpfHz > sidechainOffHz;
+
+    if (requested)
+    {
+        // Switched on: start from rest rather than from whatever the filter held when it stopped.
+        if (!sidechainFilterOn)
+            sidechainFilter.reset();
+
+        const float cutoff = sidechainCutoff (scHpfHz);
+
+        if (sidechainFilter.cutoffHz != cutoff || sidechainFilter.q != sidechainQ ||
+            sidechainFilter.type != ko::core::StateVariableFilter::Type::HighPass)
+        {
+            sidechainFilter.type = ko::core::StateVariableFilter::Type::HighPass;
+            sidechainFilter.cutoffHz = cutoff;
+            sidechainFilter.q = sidechainQ;
+            sidechainFilter.updateCoefficients();
+        }
+    }
+
+    sidechainFilterOn = requested;
+}
+
+void Processor::recoverFromNonFinite() noexcept
+{
+    // A NaN or infinity in the input would otherwise stay in these recursions for good.
+    sidechainFilter.resetIfNonFinite();
+    peakDetector.resetIfNonFinite();
+    rmsDetector.resetIfNonFinite();
+    fastEnvelope.resetIfNonFinite();
+    slowEnvelope.resetIfNonFinite();
+}
+
+void Processor::process (juce::AudioBuffer<float>& buffer)
+{
+    inputMeter.measure (buffer);
+    smoothBypass.pushDry (buffer);
+
+    const auto settings = readSettings();
+    gainComputer.thresholdDb = settings.thresholdDb;
+    gainComputer.ratio = std::max (settings.ratio, 1.0f);
+    gainComputer.kneeDb = kneeDb;
+
+    setEnvelopeTimes (settings);
+    updateSidechainFilter (settings.scHpfHz);
+
+    const float blendTarget = sidechainFilterOn ? 1.0f : 0.0f;
+    const auto blendStep = static_cast<float> (1.0 / (blendSeconds * sampleRate));
+
+    makeupGain.setTargetValue (makeupFactor (settings));
+    mixAmount.setTargetValue (settings.mix * 0.01f);
+
+    recoverFromNonFinite();
+
+    const int numChannels = std::min (buffer.getNumChannels(), 2);
+    const int numSamples = buffer.getNumSamples();
+
+    // The dry copy is read only while a ramp runs or the mix is below 1.
+    if (mixAmount.isSmoothing() || makeupGain.isSmoothing() || mixAmount.getCurrentValue() != 1.0f)
+        for (int ch = 0; ch < numChannels; ++ch)
+            mixDryBuffer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
+
+    float* left = buffer.getWritePointer (0);
+    float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    float blockMin = 0.0f;
+
+    for (int start = 0; start < numSamples; start += chunkSize)
+    {
+        const int n = std::min (chunkSize, numSamples - start);
+        processChunk (left + start, right != nullptr ? right + start : nullptr, start, n, blendTarget, blendStep,
+                      blockMin);
+    }
+
+    // Only an infinite input can drive the gain to minus infinity; the meters never show that.
+    if (std::isfinite (blockMin))
+    {
+        ko::core::lowerTo (minGainDb[0], blockMin);
+        ko::core::lowerTo (minGainDb[1], blockMin);
+    }
+
+    outputMeter.measure (buffer);
+    smoothBypass.mix (buffer, isBypassed());
+}
+
+void Processor::processChunk (float* left, float* right, int start, int numSamples, float blendTarget, float blendStep,
+                              float& blockMin) noexcept
+{
+    float detectorLeft[chunkSize];
+    float detectorRight[chunkSize];
+    float gainDb[chunkSize];
+
+    // The detector hears the input itself while the high-pass is faded out (and then stands still).
+    const float* heardLeft = left;
+    const float* heardRight = right != nullptr ? right : left;
+
+    if (sidechainBlend > 0.0f || blendTarget > 0.0f)
+    {
+        filterDetectorInput (left, right, detectorLeft, detectorRight, numSamples, blendTarget, blendStep);
+        heardLeft = detectorLeft;
+        heardRight = right != nullptr ? detectorRight : detectorLeft;
+    }
+
+    staticGain (heardLeft, heardRight, gainDb, numSamples);
+    gainEnvelope (heardLeft, heardRight, gainDb, numSamples);
+    blockMin = lowestOf (gainDb, numSamples, blockMin);
+    applyGain (left, right, start, gainDb, numSamples);
+}
+
+void Processor::filterDetectorInput (const float* left, const float* right, float* detectorLeft, float* detectorRight,
+                                     int numSamples, float blendTarget, float blendStep) noexcept
+{
+    std::copy_n (left, numSamples, detectorLeft);
+
+    if (right != nullptr)
+        std::copy_n (right, numSamples, detectorRight);
+
+    const auto filter = [this, right, detectorLeft, detectorRight] (int n)
+    {
+        if (right != nullptr)
+            sidechainFilter.processBlock (detectorLeft, detectorRight, n);
+        else
+            sidechainFilter.processBlock (0, detectorLeft, n);
+    };
+
+    const auto mix =
+        [numChannels = right != nullptr ? 2 : 1] (const float* const* dry, float* const* wet, const float* blend, int n)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int i = 0; i < n; ++i)
+                wet[ch][i] = dry[ch][i] + (wet[ch][i] - dry[ch][i]) * blend[i];
+    };
+
+    const float* dry[] = { left, right };
+    float* wet[] = { detectorLeft, detectorRight };
+    float blend[chunkSize];
+
+    if (sidechainBlend == blendTarget)
+    {
+        // Settled at 1 (the caller handles a blend settled at 0).
+        std::fill_n (blend, numSamples, sidechainBlend);
+        filter (numSamples);
+        mix (dry, wet, blend, numSamples);
+        return;
+    }
+
+    // Fading: the blend moves toward a target fixed for the block, so the samples where it is
+    // above 0 (where the filter runs) are a leading run of the chunk.
+    float b = sidechainBlend;
+    int filtered = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (blendTarget > b)
+            b = std::min (b + blendStep, blendTarget);
+        else if (blendTarget < b)
+            b = std::max (b - blendStep, blendTarget);
+
+        blend[i] = b;
+
+        if (b > 0.0f)
+            filtered = i + 1;
+    }
+
+    sidechainBlend = b;
+    filter (filtered);
+    mix (dry, wet, blend, filtered);
+}
+
+void Processor::staticGain (const float* detectorLeft, const float* detectorRight, float* gainDb,
+                            int numSamples) const noexcept
+{
+    const auto curve = gainComputer;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float level = std::max (std::abs (detectorLeft[i]), std::abs (detectorRight[i]));
+        gainDb[i] = softKneeGainDb (curve, fastmath::levelToDb (level));
+    }
+}
+
+void Processor::gainEnvelope (const float* detectorLeft, const float* detectorRight, float* gainDb,
+                              int numSamples) noexcept
+{
+    float peakLevel[chunkSize];
+    float rmsLevel[chunkSize];
+    float fastGain[chunkSize];
+    float slowGain[chunkSize];
+
+    // The four recursions side by side, each waiting only on its own previous step. They are the
+    // steps of LevelDetector::process and Ballistics::process, written out with each direction
+    // rule fixed for the block and the states in locals, so that they stay in registers.
+    float peak = peakDetector.envelope.state;
+    float meanSquare = rmsDetector.envelope.state;
+    float fast = fastEnvelope.state;
+    float slow = slowEnvelope.state;
+    const Coefficients peakCoef { peakDetector.envelope }, rmsCoef { rmsDetector.envelope };
+    const Coefficients fastCoef { fastEnvelope }, slowCoef { slowEnvelope };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float l = detectorLeft[i];
+        const float r = detectorRight[i];
+        const float target = gainDb[i];
+
+        peak = rising (peakCoef, peak, std::max (std::abs (l), std::abs (r)));
+        meanSquare = rising (rmsCoef, meanSquare, (l * l + r * r) * 0.5f);
+        fast = falling (fastCoef, fast, target);
+        slow = falling (slowCoef, slow, target);
+
+        peakLevel[i] = peak;
+        rmsLevel[i] = std::sqrt (std::max (meanSquare, 0.0f));
+        fastGain[i] = fast;
+        slowGain[i] = slow;
+    }
+
+    peakDetector.envelope.state = peak;
+    rmsDetector.envelope.state = meanSquare;
+    fastEnvelope.state = fast;
+    slowEnvelope.state = slow;
+
+    // The crest factor blends the fast release into the slow one.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float crest = peakLevel[i] / std::max (rmsLevel[i], 1.0e-6f);
+        const float weight = std::clamp ((crest - 1.5f) / 3.0f, 0.0f, 1.0f);
+        gainDb[i] = (1.0f - weight) * slowGain[i] + weight * fastGain[i];
+    }
+}
+
+void Processor::applyGain (float* left, float* right, int start, const float* gainDb, int numSamples) noexcept
+{
+    const float* dryLeft = mixDryBuffer.getReadPointer (0, start);
+    const float* dryRight = right != nullptr ? mixDryBuffer.getReadPointer (1, start) : dryLeft;
+
+    // g x mk x x x m + (1 - m) x dry, with g x mk worked out once for both channels.
+    if (!makeupGain.isSmoothing() && !mixAmount.isSmoothing())
+    {
+        const float makeup = makeupGain.getCurrentValue();
+        const float mix = mixAmount.getCurrentValue();
+
+        if (mix == 1.0f && right != nullptr)
+        {
+            // All wet: the dry term is (1 - 1) x dry, nothing.
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float gain = fastmath::dbToGain (gainDb[i]) * makeup;
+                left[i] = gain * left[i];
+                right[i] = gain * right[i];
+            }
+        }
+        else if (mix == 1.0f)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                left[i] = fastmath::dbToGain (gainDb[i]) * makeup * left[i];
+        }
+        else
+        {
+            float gain[chunkSize];
+
+            for (int i = 0; i < numSamples; ++i)
+                gain[i] = fastmath::dbToGain (gainDb[i]) * makeup;
+
+            mixInto (left, gain, mix, dryLeft, numSamples);
+
+            if (right != nullptr)
+                mixInto (right, gain, mix, dryRight, numSamples);
+        }
+
+        return;
+    }
+
+    // A ramp is running: one step of each smoother per sample, shared by both channels.
+    float gain[chunkSize];
+    float mix[chunkSize];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        gain[i] = makeupGain.getNextValue();
+        mix[i] = mixAmount.getNextValue();
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        gain[i] = fastmath::dbToGain (gainDb[i]) * gain[i];
+
+    for (int i = 0; i < numSamples; ++i)
+        left[i] = gain[i] * left[i] * mix[i] + (1.0f - mix[i]) * dryLeft[i];
+
+    if (right != nullptr)
+        for (int i = 0; i < numSamples; ++i)
+            right[i] = gain[i] * right[i] * mix[i] + (1.0f - mix[i]) * dryRight[i];
+}
 
 } // namespace ko::plugins::kocompressor

@@ -1,6 +1,12 @@
 #pragma once
 
 #include "core/ProcessorBase.h"
+#include "core/dsp/Ballistics.h"
+#include "core/dsp/GainComputer.h"
+#include "core/dsp/LevelDetector.h"
+#include "core/dsp/MeterSource.h"
+#include "core/dsp/SmoothBypass.h"
+#include "core/dsp/StateVariableFilter.h"
 
 #include <atomic>
 
@@ -19,7 +25,41 @@ public:
     void prepare (double sampleRate, int maximumBlockSize) override;
     void process (juce::AudioBuffer<float>& buffer) override;
 
+    /** Input levels, measured as each block arrives; taken by the editor's "in" meter. */
+    ko::core::MeterSource inputMeter;
+
+    /** Output levels, measured after compression and before the bypass crossfade. */
+    ko::core::MeterSource outputMeter;
+
+    /** The gain-reduction pair in dB (0 or below, before make-up and mix): [0] the lowest gain
+        since the display last took it by exchange with 0, [1] the lowest since the user reset it.
+        Lowered once per block, never raised by the audio thread. */
+    std::atomic<float> minGainDb[2] { 0.0f, 0.0f };
+
 private:
+    /** The parameters as read once per block, in parameter units. */
+    struct Settings
+    {
+        float thresholdDb, ratio, attackMs, releaseMs, makeupDb, mix, scHpfHz;
+        bool autoMakeup;
+    };
+
+    Settings readSettings() const noexcept;
+    float sidechainCutoff (float scHpfHz) const noexcept;
+    static float makeupFactor (const Settings& settings) noexcept;
+    void setEnvelopeTimes (const Settings& settings) noexcept;
+    void updateSidechainFilter (float scHpfHz) noexcept;
+    void recoverFromNonFinite() noexcept;
+
+    void processChunk (float* left, float* right, int start, int numSamples, float blendTarget, float blendStep,
+                       float& blockMin) noexcept;
+    void filterDetectorInput (const float* left, const float* right, float* detectorLeft, float* detectorRight,
+                              int numSamples, float blendTarget, float blendStep) noexcept;
+    void staticGain (const float* detectorLeft, const float* detectorRight, float* gainDb,
+                     int numSamples) const noexcept;
+    void gainEnvelope (const float* detectorLeft, const float* detectorRight, float* gainDb, int numSamples) noexcept;
+    void applyGain (float* left, float* right, int start, const float* gainDb, int numSamples) noexcept;
+
     std::atomic<float>* thresholdValue = nullptr;
     std::atomic<float>* ratioValue = nullptr;
     std::atomic<float>* attackValue = nullptr;
@@ -28,6 +68,20 @@ private:
     std::atomic<float>* autoMakeupValue = nullptr;
     std::atomic<float>* mixValue = nullptr;
     std::atomic<float>* scHpfValue = nullptr;
+
+    ko::core::GainComputer gainComputer;
+    ko::core::StateVariableFilter sidechainFilter;
+    ko::core::Ballistics fastEnvelope;
+    ko::core::Ballistics slowEnvelope;
+    ko::core::LevelDetector peakDetector;
+    ko::core::LevelDetector rmsDetector;
+    juce::SmoothedValue<float> makeupGain { 1.0f };
+    juce::SmoothedValue<float> mixAmount { 1.0f };
+    juce::AudioBuffer<float> mixDryBuffer;
+    ko::core::SmoothBypass smoothBypass;
+    bool sidechainFilterOn = false;
+    float sidechainBlend = 0.0f;
+    double sampleRate = 44100.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };
