@@ -101,7 +101,7 @@ TEST (KoGateStateMachine, DcBurstPassesThroughEveryStateOnTheSamplesTheFormulasG
     const int open = opening + firstStep ([&] (int j) { return attackGain (j) > -0.1; },
                                           [&] (int j) { return std::abs (attackGain (j) + 0.1); });
 
-    // Hold: after the loud part the detector falls towards the quiet level; the first level below
+    // Hold: after the loud stretch the detector falls towards the quiet level; the first level below
     // T - 4 dB starts the hold, and H samples later the release begins.
     const double holdLevel = std::pow (10.0, (T - 4.0) / 20.0);
     const int loudEnd = loudStart + loudLength;
