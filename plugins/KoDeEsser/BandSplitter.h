@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/dsp/StateVariableFilter.h"
+
+namespace ko::plugins::kodeesser
+{
+
+/** The de-esser's fourth-order crossover: two cascaded second-order Butterworth low-passes and
+    two cascaded high-passes at one shared frequency (a Linkwitz-Riley split whose two bands sum
+    to an all-pass of the input).
+
+    A plain value type. The filters are public: the processor runs them directly, low band through
+    lowPass1 then lowPass2, high band through highPass1 then highPass2, each with two channel states.
+*/
+class BandSplitter
+{
+public:
+    /** The Butterworth quality factor, 1 / sqrt (2) in single precision. */
+    static constexpr float butterworthQ = 0.70710677f;
+
+    /** Gives each filter the sample rate and two zeroed channel states, then tunes all four to
+        1000 Hz. Allocates only when a filter's channel count grows. */
+    void prepare (double sampleRate);
+
+    /** Retunes all four filters to frequencyHz, held between 5 Hz and 0.49 times the sample rate.
+        The channel states are left as they are, so retuning every block does not click. */
+    void setFrequency (float frequencyHz) noexcept;
+
+    /** Zeroes the states of all four filters. */
+    void reset() noexcept;
+
+    /** Zeroes every filter channel whose states are NaN or infinite, and says whether any was. */
+    bool resetIfNonFinite() noexcept;
+
+    /** Splits a block into its two bands, written as one frame of four values per sample: low left,
+        low right, high left, high right. Gives exactly what processSample of the four filters
+        gives (low band through lowPass1 then lowPass2, high band through highPass1 then
+        highPass2, channel 0 for left and 1 for right), but runs the four filters side by side.
+        Without a right channel (nullptr) the right values repeat the left ones and the filters'
+        second channel states are left untouched. */
+    void split (const float* left, const float* right, float* bands, int numSamples) noexcept;
+
+    /** First low-pass section of the low band. */
+    ko::core::StateVariableFilter lowPass1;
+
+    /** Second low-pass section of the low band. */
+    ko::core::StateVariableFilter lowPass2;
+
+    /** First high-pass section of the high band. */
+    ko::core::StateVariableFilter highPass1;
+
+    /** Second high-pass section of the high band. */
+    ko::core::StateVariableFilter highPass2;
+};
+
+} // namespace ko::plugins::kodeesser
