@@ -92,7 +92,7 @@ for package in "${source_packages[@]}"; do
 done
 
 source_dir() {
-  find "$sources" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | head -n 1
+  find "$sources" -mindepth 1 -maxdepth 1 -type d -name "$1-*" -print -quit
 }
 
 mingw_root=/usr/x86_64-w64-mingw32

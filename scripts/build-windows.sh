@@ -12,7 +12,8 @@ scripts/install-windows-toolchain.sh
 scripts/build-windows-deps.sh "$build_dir"
 
 # JUCE's CMake package lives in the Linux tree; juceaide runs on the build machine.
-juce_config=$(dpkg -L juce-modules-source | grep -m 1 '/JUCEConfig\.cmake$')
+juce_config=$(dpkg -L juce-modules-source | grep '/JUCEConfig\.cmake$')
+juce_config=${juce_config%%$'\n'*}
 
 cmake -S . -B "$build_dir" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \

@@ -91,6 +91,9 @@ TEST_P (LinuxMatch, RendersWhatTheWindowsBuildRendered)
         for (int i = 0; i < renderSamples; ++i)
             changed = std::max (changed, std::abs (linuxRender.getSample (channel, i) - input.getSample (channel, i)));
 
+    // -40 dBFS at least: the settings give every stage of the processing work to do.
+    EXPECT_GT (changed, 0.01f) << "the processing left the signal as it was";
+
     RecordProperty ("largestDifference", std::to_string (largest));
     RecordProperty ("largestChangeByProcessing", std::to_string (changed));
     std::cout << scenario.name << ": largest difference Windows/Linux " << largest

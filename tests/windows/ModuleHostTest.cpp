@@ -120,7 +120,7 @@ TEST_P (WindowsModule, ReportsItsLatencyAndWritesIt)
     auto instance = create();
     ASSERT_NE (instance, nullptr);
     const int latency = instance->getLatencySamples();
-    EXPECT_GE (latency, 0);
+    EXPECT_EQ (latency, static_cast<int> (std::lround (GetParam().lookaheadSeconds * renderSampleRate)));
 
     const auto file = renderFile (".latency");
     ASSERT_TRUE (file.getParentDirectory().createDirectory());

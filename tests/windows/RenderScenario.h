@@ -34,6 +34,7 @@ struct ModuleScenario
     const char* name;
     const char* category;
     const char* parameterNames;    // in host order, comma-separated
+    double lookaheadSeconds;       // reported as latency: round(lookahead × sample rate) samples
     std::vector<Setting> settings; // away from the defaults, so that every stage has work to do
 };
 
@@ -43,6 +44,7 @@ inline std::vector<ModuleScenario> moduleScenarios()
         { "KoCompressor",
           "Fx|Dynamics",
           "Threshold,Ratio,Attack,Release,Makeup,Auto Makeup,Mix,SC Filter,Bypass",
+          0.0,
           { { "Threshold", "-30" },
             { "Ratio", "6" },
             { "Attack", "5" },
@@ -53,6 +55,7 @@ inline std::vector<ModuleScenario> moduleScenarios()
         { "KoGate",
           "Fx|Dynamics",
           "Threshold,Attack,Hold,Release,Range,SC Filter,Bypass",
+          0.0015,
           { { "Threshold", "-30" },
             { "Attack", "0.5" },
             { "Hold", "20" },
@@ -62,10 +65,12 @@ inline std::vector<ModuleScenario> moduleScenarios()
         { "KoDeEsser",
           "Fx|Dynamics",
           "Frequency,Threshold,Range,Listen,Bypass",
+          0.0,
           { { "Frequency", "5000" }, { "Threshold", "-35" }, { "Range", "10" } } },
         { "KoEQ",
           "Fx|EQ",
           "HPF,Low,Mid,Mid Freq,High,Bypass",
+          0.0,
           { { "HPF", "80" }, { "Low", "4" }, { "Mid", "-6" }, { "Mid Freq", "1500" }, { "High", "3" } } },
     };
 }
