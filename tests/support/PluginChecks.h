@@ -56,7 +56,9 @@ inline void expectLayout (ko::core::ProcessorBase& processor, const std::vector<
         EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (parameter->getDefaultValue()), row.defaultValue);
 
         if (row.skew != 0.0f)
+        {
             EXPECT_NEAR (range.skew, row.skew, 5.0e-5f);
+        }
 
         EXPECT_EQ (parameter->getText (parameter->getDefaultValue(), 100), row.defaultText);
     }
