@@ -106,13 +106,13 @@ std::uint64_t currentThreadId()
 //==============================================================================
 struct Event::State
 {
-    HANDLE handle = nullptr; // never closed: the watchdog keeps one event for the module's lifetime
+    UniqueHandle handle; // the watchdog's lives as long as the module
 };
 
 Event::Event()
     : state (std::make_unique<State>())
 {
-    state->handle = CreateEventA (nullptr, TRUE, FALSE, nullptr);
+    state->handle.reset (CreateEventA (nullptr, TRUE, FALSE, nullptr));
 
     if (state->handle == nullptr)
         throw std::runtime_error ("CreateEventA failed");
@@ -122,18 +122,18 @@ Event::~Event() = default;
 
 void Event::set()
 {
-    SetEvent (state->handle);
+    SetEvent (state->handle.get());
 }
 
 void Event::reset()
 {
-    ResetEvent (state->handle);
+    ResetEvent (state->handle.get());
 }
 
 bool Event::wait (std::uint32_t timeoutMs)
 {
     // A failed wait counts as set: a waiter that cannot wait must stop rather than spin.
-    return WaitForSingleObject (state->handle, timeoutMs) != WAIT_TIMEOUT;
+    return WaitForSingleObject (state->handle.get(), timeoutMs) != WAIT_TIMEOUT;
 }
 
 //==============================================================================
