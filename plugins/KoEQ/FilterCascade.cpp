@@ -1,6 +1,6 @@
 #include "FilterCascade.h"
 
-#include <juce_core/juce_core.h>
+#include "core/dsp/StateVariableFilterLanes.h"
 
 #include <algorithm>
 #include <emmintrin.h>
@@ -15,108 +15,15 @@ using ko::core::StateVariableFilter;
 constexpr int filtersPerPass = 4;
 
 /** Two filters in one vector: lanes 0 and 1 are the left and right channel of the first, lanes 2
-    and 3 those of the second. */
-struct FilterPair
-{
-    __m128 a1, a2, a3, m0, m1, m2;
-    __m128 ic1, ic2;
-
-    /** One trapezoidal step in every lane: the filter's own step, operation for operation, so
-        each lane rounds exactly as processSample does (2 * v is formed as v + v, which is exact
-        either way). */
-    __m128 step (const __m128 x) noexcept
-    {
-        const __m128 e = _mm_sub_ps (x, ic2);
-        const __m128 bp = _mm_add_ps (_mm_mul_ps (a1, ic1), _mm_mul_ps (a2, e));
-        const __m128 lp = _mm_add_ps (_mm_add_ps (ic2, _mm_mul_ps (a2, ic1)), _mm_mul_ps (a3, e));
-        const __m128 y = _mm_add_ps (_mm_add_ps (_mm_mul_ps (m0, x), _mm_mul_ps (m1, bp)), _mm_mul_ps (m2, lp));
-        ic1 = _mm_sub_ps (_mm_add_ps (bp, bp), ic1);
-        ic2 = _mm_sub_ps (_mm_add_ps (lp, lp), ic2);
-        return y;
-    }
-
-    /** Like step, but lanes outside mask keep their states. */
-    __m128 maskedStep (const __m128 x, const __m128 mask) noexcept
-    {
-        const __m128 previous1 = ic1, previous2 = ic2;
-        const __m128 y = step (x);
-        ic1 = _mm_or_ps (_mm_and_ps (mask, ic1), _mm_andnot_ps (mask, previous1));
-        ic2 = _mm_or_ps (_mm_and_ps (mask, ic2), _mm_andnot_ps (mask, previous2));
-        return y;
-    }
-};
-
-/** Filters first and first + 1 (when they exist) as one pair; a missing filter's lanes are all
-    zero. Without a right channel, the right lanes start from the left states, so that they
-    compute exactly what the left lanes do. */
-FilterPair loadPair (StateVariableFilter* const* filters, int numFilters, int first, bool stereo) noexcept
-{
-    alignas (16) float a1[4] {}, a2[4] {}, a3[4] {}, m0[4] {}, m1[4] {}, m2[4] {}, ic1[4] {}, ic2[4] {};
-
-    for (int half = 0; half < 2; ++half)
-    {
-        if (first + half >= numFilters)
-            continue;
-
-        const auto& filter = *filters[first + half];
-        jassert (filter.state.size() >= (stereo ? 2u : 1u));
-
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            const int lane = 2 * half + channel;
-            const auto& state = filter.state[stereo ? static_cast<std::size_t> (channel) : 0u];
-            a1[lane] = filter.a1;
-            a2[lane] = filter.a2;
-            a3[lane] = filter.a3;
-            m0[lane] = filter.m0;
-            m1[lane] = filter.m1;
-            m2[lane] = filter.m2;
-            ic1[lane] = state.ic1eq;
-            ic2[lane] = state.ic2eq;
-        }
-    }
-
-    return { _mm_load_ps (a1), _mm_load_ps (a2), _mm_load_ps (a3),  _mm_load_ps (m0),
-             _mm_load_ps (m1), _mm_load_ps (m2), _mm_load_ps (ic1), _mm_load_ps (ic2) };
-}
-
-/** Writes the pair's states back into its filters (only the left ones without a right channel). */
-void storePair (const FilterPair& pair, StateVariableFilter* const* filters, int numFilters, int first,
-                bool stereo) noexcept
-{
-    alignas (16) float ic1[4], ic2[4];
-    _mm_store_ps (ic1, pair.ic1);
-    _mm_store_ps (ic2, pair.ic2);
-
-    for (int half = 0; half < 2; ++half)
-    {
-        if (first + half >= numFilters)
-            continue;
-
-        auto& filter = *filters[first + half];
-
-        for (int channel = 0; channel < (stereo ? 2 : 1); ++channel)
-        {
-            const int lane = 2 * half + channel;
-            filter.state[static_cast<std::size_t> (channel)] = { ic1[lane], ic2[lane] };
-        }
-    }
-}
+    and 3 those of the second. The pipeline moves values between lanes and pairs with SSE shuffles,
+    so it runs on the SSE2 lanes. */
+using FilterPair = ko::core::BasicStateVariableFilterLanes<ko::core::Sse2LaneMath>;
 
 /** Lane i of v. */
 template <int i>
 float lane (const __m128 v) noexcept
 {
     return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (i, i, i, i)));
-}
-
-/** An all-ones mask on the lanes of the first filter when first is set, and on those of the
-    second when second is set. */
-__m128 pairMask (bool first, bool second) noexcept
-{
-    const int low = first ? -1 : 0;
-    const int high = second ? -1 : 0;
-    return _mm_castsi128_ps (_mm_set_epi32 (high, high, low, low));
 }
 
 /** Up to four filters as a pipeline: filter k works on sample t - 2k in step t, taking the output
@@ -205,9 +112,11 @@ private:
         const __m128 inputs = t < numSamples ? inputPair (left, right, t) : _mm_setzero_ps();
 
         if constexpr (numFilters > 2)
-            shift (olderSecond, newerSecond, second.maskedStep (secondInputs(), pairMask (busy (2), busy (3))));
+            shift (olderSecond, newerSecond,
+                   second.maskedStep (secondInputs(), FilterPair::filterMask (busy (2), busy (3))));
 
-        shift (olderFirst, newerFirst, first.maskedStep (firstInputs (inputs), pairMask (busy (0), busy (1))));
+        shift (olderFirst, newerFirst,
+               first.maskedStep (firstInputs (inputs), FilterPair::filterMask (busy (0), busy (1))));
 
         if (t >= lag)
             writeOutput (left, right, t - lag, lastInSecondPair ? newerSecond : newerFirst);
@@ -261,11 +170,13 @@ private:
 template <int numFilters>
 void runPass (StateVariableFilter* const* filters, float* left, float* right, int numSamples, bool stereo) noexcept
 {
-    Pipeline<numFilters> pipeline (loadPair (filters, numFilters, 0, stereo),
-                                   loadPair (filters, numFilters, 2, stereo));
+    // A filter the pass does not have leaves its lanes at zero and is not stored.
+    const auto filter = [filters] (int index) { return index < numFilters ? filters[index] : nullptr; };
+
+    Pipeline<numFilters> pipeline ({ filter (0), filter (1), stereo }, { filter (2), filter (3), stereo });
     pipeline.run (left, right, numSamples);
-    storePair (pipeline.first, filters, numFilters, 0, stereo);
-    storePair (pipeline.second, filters, numFilters, 2, stereo);
+    pipeline.first.store (filter (0), filter (1), stereo);
+    pipeline.second.store (filter (2), filter (3), stereo);
 }
 } // namespace
 

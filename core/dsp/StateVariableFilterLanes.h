@@ -1,0 +1,230 @@
+#pragma once
+
+#include "core/dsp/StateVariableFilter.h"
+
+#include <algorithm>
+#include <cassert>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define KO_HAS_SSE2_LANES 1
+#else
+#define KO_HAS_SSE2_LANES 0
+#endif
+
+namespace ko::core
+{
+
+/** Four-float lane arithmetic done one float at a time: the fallback where the processor has no
+    four-float vectors, and the reference that the vector version must match bit for bit. */
+struct ScalarLaneMath
+{
+    /** Four values, lane 0 first. */
+    struct Vector
+    {
+        float lane[4];
+    };
+
+    /** Which lanes an operation affects. */
+    struct Mask
+    {
+        bool lane[4];
+    };
+
+    /** The four values a, b, c, d in lanes 0 to 3. */
+    static Vector set (float a, float b, float c, float d) noexcept { return { { a, b, c, d } }; }
+
+    /** Lanes a, b, c, d of a mask. */
+    static Mask mask (bool a, bool b, bool c, bool d) noexcept { return { { a, b, c, d } }; }
+
+    /** Writes the four lanes to destination (any alignment). */
+    static void store (float* destination, const Vector& v) noexcept { std::copy_n (v.lane, 4, destination); }
+
+    static Vector add (const Vector& a, const Vector& b) noexcept
+    {
+        return { { a.lane[0] + b.lane[0], a.lane[1] + b.lane[1], a.lane[2] + b.lane[2], a.lane[3] + b.lane[3] } };
+    }
+
+    static Vector sub (const Vector& a, const Vector& b) noexcept
+    {
+        return { { a.lane[0] - b.lane[0], a.lane[1] - b.lane[1], a.lane[2] - b.lane[2], a.lane[3] - b.lane[3] } };
+    }
+
+    static Vector mul (const Vector& a, const Vector& b) noexcept
+    {
+        return { { a.lane[0] * b.lane[0], a.lane[1] * b.lane[1], a.lane[2] * b.lane[2], a.lane[3] * b.lane[3] } };
+    }
+
+    /** ifSet in the lanes of m, otherwise in the other lanes. */
+    static Vector select (const Mask& m, const Vector& ifSet, const Vector& otherwise) noexcept
+    {
+        Vector result;
+
+        for (int i = 0; i < 4; ++i)
+            result.lane[i] = m.lane[i] ? ifSet.lane[i] : otherwise.lane[i];
+
+        return result;
+    }
+};
+
+#if KO_HAS_SSE2_LANES
+/** Four-float lane arithmetic in SSE2 registers: each instruction rounds every lane exactly as the
+    same scalar operation does. */
+struct Sse2LaneMath
+{
+    using Vector = __m128;
+    using Mask = __m128;
+
+    static Vector set (float a, float b, float c, float d) noexcept { return _mm_setr_ps (a, b, c, d); }
+
+    static Mask mask (bool a, bool b, bool c, bool d) noexcept
+    {
+        return _mm_castsi128_ps (_mm_setr_epi32 (a ? -1 : 0, b ? -1 : 0, c ? -1 : 0, d ? -1 : 0));
+    }
+
+    static void store (float* destination, Vector v) noexcept { _mm_storeu_ps (destination, v); }
+    static Vector add (Vector a, Vector b) noexcept { return _mm_add_ps (a, b); }
+    static Vector sub (Vector a, Vector b) noexcept { return _mm_sub_ps (a, b); }
+    static Vector mul (Vector a, Vector b) noexcept { return _mm_mul_ps (a, b); }
+
+    static Vector select (Mask m, Vector ifSet, Vector otherwise) noexcept
+    {
+        return _mm_or_ps (_mm_and_ps (m, ifSet), _mm_andnot_ps (m, otherwise));
+    }
+};
+
+/** The lane arithmetic this build runs with. */
+using NativeLaneMath = Sse2LaneMath;
+#else
+/** The lane arithmetic this build runs with. */
+using NativeLaneMath = ScalarLaneMath;
+#endif
+
+/** Two state-variable filters on two channels each, stepped side by side in four lanes.
+
+    Lanes 0 and 1 run the first filter on its channels 0 and 1, lanes 2 and 3 the second filter on
+    its channels 0 and 1. Each lane holds its filter's coefficients and that channel's two
+    integrator states, and step() is StateVariableFilter::processSample operation for operation,
+    so every lane's output and states are bit for bit what the filter itself gives.
+
+    Load the lanes from the filters before a run and store the states back after it; the filters'
+    coefficients must already be computed. A plain value type that lives in registers in the
+    sample loop. LaneMath is NativeLaneMath (SSE2 where the processor has it) or ScalarLaneMath.
+*/
+template <typename LaneMath>
+class BasicStateVariableFilterLanes
+{
+public:
+    using Math = LaneMath;
+    using Vector = typename LaneMath::Vector;
+    using Mask = typename LaneMath::Mask;
+
+    /** Loads first into lanes 0 and 1 and second into lanes 2 and 3. A null filter's lanes are all
+        zero: they output 0 and stay at 0. Without stereo, lanes 1 and 3 start from channel 0's
+        states, so that they compute exactly what lanes 0 and 2 do. Each filter holds two channel
+        states (one is enough without stereo). */
+    BasicStateVariableFilterLanes (const StateVariableFilter* first, const StateVariableFilter* second,
+                                   bool stereo) noexcept
+    {
+        alignas (16) float c1[4] {}, c2[4] {}, c3[4] {}, n0[4] {}, n1[4] {}, n2[4] {}, s1[4] {}, s2[4] {};
+        const StateVariableFilter* const filters[] { first, second };
+
+        for (int f = 0; f < 2; ++f)
+        {
+            if (filters[f] == nullptr)
+                continue;
+
+            const auto& filter = *filters[f];
+            assert (filter.state.size() >= (stereo ? 2u : 1u));
+
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                const int lane = 2 * f + channel;
+                const auto& state = filter.state[stereo ? static_cast<std::size_t> (channel) : 0u];
+                c1[lane] = filter.a1;
+                c2[lane] = filter.a2;
+                c3[lane] = filter.a3;
+                n0[lane] = filter.m0;
+                n1[lane] = filter.m1;
+                n2[lane] = filter.m2;
+                s1[lane] = state.ic1eq;
+                s2[lane] = state.ic2eq;
+            }
+        }
+
+        a1 = load (c1);
+        a2 = load (c2);
+        a3 = load (c3);
+        m0 = load (n0);
+        m1 = load (n1);
+        m2 = load (n2);
+        ic1 = load (s1);
+        ic2 = load (s2);
+    }
+
+    /** Writes the lanes' states back into the filters they were loaded from: channels 0 and 1, or
+        channel 0 alone without stereo. A null filter is skipped. */
+    void store (StateVariableFilter* first, StateVariableFilter* second, bool stereo) const noexcept
+    {
+        StateVariableFilter* const filters[] { first, second };
+        float s1[4], s2[4];
+        Math::store (s1, ic1);
+        Math::store (s2, ic2);
+
+        for (int f = 0; f < 2; ++f)
+        {
+            if (filters[f] == nullptr)
+                continue;
+
+            for (int channel = 0; channel < (stereo ? 2 : 1); ++channel)
+            {
+                const int lane = 2 * f + channel;
+                filters[f]->state[static_cast<std::size_t> (channel)] = { s1[lane], s2[lane] };
+            }
+        }
+    }
+
+    /** One trapezoidal step in every lane, x holding each lane's input; returns the outputs. The
+        filter's own step, operation for operation (2 v is formed as v + v, which is exact). */
+    Vector step (const Vector x) noexcept
+    {
+        const Vector e = Math::sub (x, ic2);
+        const Vector bp = Math::add (Math::mul (a1, ic1), Math::mul (a2, e));
+        const Vector lp = Math::add (Math::add (ic2, Math::mul (a2, ic1)), Math::mul (a3, e));
+        const Vector y = Math::add (Math::add (Math::mul (m0, x), Math::mul (m1, bp)), Math::mul (m2, lp));
+        ic1 = Math::sub (Math::add (bp, bp), ic1);
+        ic2 = Math::sub (Math::add (lp, lp), ic2);
+        return y;
+    }
+
+    /** Like step(), but the lanes outside active keep their states (their outputs are computed all
+        the same and mean nothing). */
+    Vector maskedStep (const Vector x, const Mask active) noexcept
+    {
+        const Vector previous1 = ic1, previous2 = ic2;
+        const Vector y = step (x);
+        ic1 = Math::select (active, ic1, previous1);
+        ic2 = Math::select (active, ic2, previous2);
+        return y;
+    }
+
+    /** A mask of the first filter's lanes when first is set and of the second's when second is. */
+    static Mask filterMask (bool first, bool second) noexcept { return Math::mask (first, first, second, second); }
+
+    /** Integrator coefficients, per lane. */
+    Vector a1, a2, a3;
+
+    /** Output mix of input, band-pass and low-pass, per lane. */
+    Vector m0, m1, m2;
+
+    /** The two integrator states, per lane. */
+    Vector ic1, ic2;
+
+private:
+    static Vector load (const float* values) noexcept { return Math::set (values[0], values[1], values[2], values[3]); }
+};
+
+/** Four filter lanes on the arithmetic this build runs with. */
+using StateVariableFilterLanes = BasicStateVariableFilterLanes<NativeLaneMath>;
+
+} // namespace ko::core
