@@ -7,8 +7,9 @@ namespace ko::core
 
 /** A one-pole smoother with separate attack and release times.
 
-    The owner writes the fields directly, calls updateCoefficients() after changing the sample
-    rate or a time, and then steps the envelope once per sample with process(). Until the first
+    The owner sets it up with prepare() (or writes the fields directly and calls
+    updateCoefficients() after changing the sample rate or a time), follows its time parameters
+    with setTimes(), and steps the envelope once per sample with process(). Until the first
     updateCoefficients() both coefficients are 0, so process() jumps straight to its target.
 
     A plain value type: it allocates nothing, locks nothing and may be copied freely.
@@ -16,6 +17,33 @@ namespace ko::core
 class Ballistics
 {
 public:
+    /** Sets the envelope up for a new sample rate: the direction, both times, their coefficients
+        and the state to start from. */
+    void prepare (double newSampleRate, bool newAttackWhenFalling, float newAttackMs, float newReleaseMs,
+                  float startState) noexcept
+    {
+        sampleRate = newSampleRate;
+        attackWhenFalling = newAttackWhenFalling;
+        attackMs = newAttackMs;
+        releaseMs = newReleaseMs;
+        updateCoefficients();
+        state = startState;
+    }
+
+    /** Gives the envelope new times, once per block where they follow parameters. The coefficients
+        depend on the times and the sample rate alone, so they are recomputed (two exp calls each)
+        only when a time changed; the coefficients must be current for the sample rate, as
+        prepare() and updateCoefficients() leave them. The state is not touched. */
+    void setTimes (float newAttackMs, float newReleaseMs) noexcept
+    {
+        if (newAttackMs == attackMs && newReleaseMs == releaseMs)
+            return;
+
+        attackMs = newAttackMs;
+        releaseMs = newReleaseMs;
+        updateCoefficients();
+    }
+
     /** Recomputes both coefficients from sampleRate, attackMs and releaseMs.
         Call it after every change of any of those fields and before the next process(); a time or
         a sample rate of 0 or less gives a coefficient of 0, which jumps to the target at once.

@@ -14,12 +14,20 @@ namespace ko::core
     and returns its square root. The envelope's attack time governs rising levels and its
     release time falling ones (the owner leaves envelope.attackWhenFalling false).
 
-    A plain value type: the owner sets up envelope (sample rate, times, updateCoefficients) and
-    rms directly.
+    A plain value type: the owner sets it up with prepare() (or writes rms and the envelope's
+    fields directly) and then calls process() once per sample.
 */
 class LevelDetector
 {
 public:
+    /** Sets the detector up for a new sample rate: the mode, the envelope's times (attack for
+        rising levels) with their coefficients, and a level of 0. */
+    void prepare (double sampleRate, bool rmsMode, float attackMs, float releaseMs) noexcept
+    {
+        rms = rmsMode;
+        envelope.prepare (sampleRate, false, attackMs, releaseMs, 0.0f);
+    }
+
     /** Takes one stereo sample and returns the detected level as a linear amplitude (0 or more).
         Mono callers pass the same sample as left and right.
     */

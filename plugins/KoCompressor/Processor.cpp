@@ -96,37 +96,15 @@ inline float falling (Coefficients c, float state, float target) noexcept
     return target + coef * (state - target);
 }
 
-/** Sets a detector's envelope up in the order its owners use: rate and coefficients, then the
-    attack and the release time, each followed by new coefficients, then a zero state. */
-void setUpDetector (ko::core::LevelDetector& detector, bool rms, double sampleRate, float attackMs, float releaseMs)
+/** The fast and the slow envelope's release time for a release parameter. */
+float fastReleaseMs (float releaseMs) noexcept
 {
-    detector.rms = rms;
-    auto& envelope = detector.envelope;
-    envelope.attackWhenFalling = false;
-    envelope.sampleRate = sampleRate;
-    envelope.updateCoefficients();
-    envelope.attackMs = attackMs;
-    envelope.updateCoefficients();
-    envelope.releaseMs = releaseMs;
-    envelope.updateCoefficients();
-    envelope.state = 0.0f;
+    return std::clamp (0.5f * releaseMs, 20.0f, 2000.0f);
 }
 
-/** Gives an envelope new times; the coefficients (two exp calls each) are recomputed only for a
-    time that changed, which yields the same coefficients as recomputing them every block. */
-void setTimes (ko::core::Ballistics& envelope, float attackMs, float releaseMs) noexcept
+float slowReleaseMs (float releaseMs) noexcept
 {
-    if (envelope.attackMs != attackMs)
-    {
-        envelope.attackMs = attackMs;
-        envelope.updateCoefficients();
-    }
-
-    if (envelope.releaseMs != releaseMs)
-    {
-        envelope.releaseMs = releaseMs;
-        envelope.updateCoefficients();
-    }
+    return std::clamp (3.0f * releaseMs, 20.0f, 2000.0f);
 }
 } // namespace
 
@@ -188,16 +166,10 @@ void Processor::prepare (double newSampleRate, int maximumBlockSize)
     sidechainFilterOn = false;
     sidechainBlend = settings.scHpfHz > sidechainOffHz ? 1.0f : 0.0f;
 
-    for (auto* envelope : { &fastEnvelope, &slowEnvelope })
-    {
-        envelope->attackWhenFalling = true;
-        envelope->sampleRate = sampleRate;
-        envelope->updateCoefficients();
-        envelope->state = 0.0f;
-    }
-
-    setUpDetector (peakDetector, false, sampleRate, 0.5f, 50.0f);
-    setUpDetector (rmsDetector, true, sampleRate, 5.0f, 200.0f);
+    fastEnvelope.prepare (sampleRate, true, settings.attackMs, fastReleaseMs (settings.releaseMs), 0.0f);
+    slowEnvelope.prepare (sampleRate, true, settings.attackMs, slowReleaseMs (settings.releaseMs), 0.0f);
+    peakDetector.prepare (sampleRate, false, 0.5f, 50.0f);
+    rmsDetector.prepare (sampleRate, true, 5.0f, 200.0f);
 
     makeupGain.reset (sampleRate, rampSeconds);
     makeupGain.setCurrentAndTargetValue (makeupFactor (settings));
@@ -213,11 +185,8 @@ void Processor::prepare (double newSampleRate, int maximumBlockSize)
 
 void Processor::setEnvelopeTimes (const Settings& settings) noexcept
 {
-    const float fastRelease = std::clamp (0.5f * settings.releaseMs, 20.0f, 2000.0f);
-    const float slowRelease = std::clamp (3.0f * settings.releaseMs, 20.0f, 2000.0f);
-
-    setTimes (fastEnvelope, settings.attackMs, fastRelease);
-    setTimes (slowEnvelope, settings.attackMs, slowRelease);
+    fastEnvelope.setTimes (settings.attackMs, fastReleaseMs (settings.releaseMs));
+    slowEnvelope.setTimes (settings.attackMs, slowReleaseMs (settings.releaseMs));
 }
 
 void Processor::updateSidechainFilter (float scHpfHz) noexcept

@@ -33,21 +33,6 @@ float load (const std::atomic<float>* value) noexcept
     return value->load (std::memory_order_relaxed);
 }
 
-/** Sets up an envelope for a new sample rate: rate and direction, then each time with its own
-    coefficient update, and a state of 0. */
-void prepareEnvelope (ko::core::Ballistics& envelope, double sampleRate, bool attackWhenFalling) noexcept
-{
-    envelope.sampleRate = sampleRate;
-    envelope.attackWhenFalling = attackWhenFalling;
-    envelope.updateCoefficients();
-    envelope.state = 0.0f;
-    envelope.attackMs = attackMs;
-    envelope.updateCoefficients();
-    envelope.releaseMs = releaseMs;
-    envelope.updateCoefficients();
-    envelope.state = 0.0f;
-}
-
 /** A level in dB as a linear level, worked out in double precision. */
 float levelOf (double levelDb) noexcept
 {
@@ -105,9 +90,8 @@ void Processor::prepare (double sampleRate, int maximumBlockSize)
     tunedFrequencyHz = load (freqValue);
     splitter.setFrequency (tunedFrequencyHz);
 
-    detector.rms = true;
-    prepareEnvelope (detector.envelope, sampleRate, false);
-    prepareEnvelope (gainEnvelope, sampleRate, true);
+    detector.prepare (sampleRate, true, attackMs, releaseMs);
+    gainEnvelope.prepare (sampleRate, true, attackMs, releaseMs, 0.0f);
 
     listenRamp.reset (sampleRate, listenFadeSeconds);
     listenRamp.setCurrentAndTargetValue (load (listenValue) > 0.5f ? 1.0f : 0.0f);

@@ -68,26 +68,13 @@ void Processor::prepare (double newSampleRate, int maximumBlockSize)
     sidechainFilterOn = false;
     sidechainBlend = scHpf > filterOnAboveHz ? 1.0f : 0.0f;
 
-    auto& level = detector.envelope;
-    level.sampleRate = sampleRate;
-    level.attackWhenFalling = false;
-    detector.rms = false;
-    level.updateCoefficients();
-    level.state = 0.0f;
-    level.attackMs = 0.1f;
-    level.updateCoefficients();
-    level.releaseMs = 2.0f;
-    level.updateCoefficients();
+    detector.prepare (sampleRate, false, 0.1f, 2.0f);
 
-    gainEnvelope.sampleRate = sampleRate;
-    gainEnvelope.attackWhenFalling = false;
-    gainEnvelope.updateCoefficients();
-    gainEnvelope.attackMs = attackValue->load (std::memory_order_relaxed);
-    gainEnvelope.updateCoefficients();
-    gainEnvelope.releaseMs = releaseValue->load (std::memory_order_relaxed);
-    gainEnvelope.updateCoefficients();
-
-    resetGate (rangeValue->load (std::memory_order_relaxed));
+    // The gate starts closed: its gain at the range.
+    const float rangeDb = rangeValue->load (std::memory_order_relaxed);
+    gainEnvelope.prepare (sampleRate, false, attackValue->load (std::memory_order_relaxed),
+                          releaseValue->load (std::memory_order_relaxed), rangeDb);
+    resetGate (rangeDb);
 
     lookaheadSamples = lookaheadFor (sampleRate);
     lookahead.prepare (2, lookaheadSamples);
@@ -134,14 +121,7 @@ Processor::BlockSettings Processor::beginBlock() noexcept
     const float rangeDb = rangeValue->load (std::memory_order_relaxed);
     const float scHpf = scHpfValue->load (std::memory_order_relaxed);
 
-    // The coefficients follow the times alone: unchanged times keep them.
-    if (gainEnvelope.attackMs != attackMs || gainEnvelope.releaseMs != releaseMs)
-    {
-        gainEnvelope.attackMs = attackMs;
-        gainEnvelope.updateCoefficients();
-        gainEnvelope.releaseMs = releaseMs;
-        gainEnvelope.updateCoefficients();
-    }
+    gainEnvelope.setTimes (attackMs, releaseMs);
 
     // The high-pass starts from cleared states whenever it is switched on, and fades in or out
     // over 10 ms; while off it keeps its last tuning.

@@ -227,4 +227,52 @@ TEST (Ballistics, OneNonFiniteTargetSticksUntilReset)
     EXPECT_NEAR (b.state, -6.0f * (1.0f - oneOverE), 1.0e-4f);
 }
 
+TEST (Ballistics, PrepareSetsDirectionTimesCoefficientsAndState)
+{
+    for (const bool attackWhenFalling : { false, true })
+    {
+        Ballistics b;
+        b.attackWhenFalling = !attackWhenFalling;
+        b.attackCoef = 0.25f;
+        b.releaseCoef = 0.5f;
+        b.state = 7.0f;
+
+        b.prepare (48000.0, attackWhenFalling, 2.5f, 80.0f, -3.0f);
+        const auto expected = makeEnvelope (48000.0, 2.5f, 80.0f, attackWhenFalling);
+
+        EXPECT_EQ (b.sampleRate, 48000.0);
+        EXPECT_EQ (b.attackWhenFalling, attackWhenFalling);
+        EXPECT_EQ (b.attackMs, 2.5f);
+        EXPECT_EQ (b.releaseMs, 80.0f);
+        EXPECT_EQ (b.attackCoef, expected.attackCoef);
+        EXPECT_EQ (b.releaseCoef, expected.releaseCoef);
+        EXPECT_EQ (b.state, -3.0f);
+    }
+}
+
+TEST (Ballistics, SetTimesRecomputesTheCoefficientsOnlyWhenATimeChanged)
+{
+    Ballistics b;
+    b.prepare (44100.0, true, 5.0f, 100.0f, -4.0f);
+
+    // Unchanged times keep the coefficients as they are (a marked value shows they were not redone).
+    b.attackCoef = 0.25f;
+    b.setTimes (5.0f, 100.0f);
+    EXPECT_EQ (b.attackCoef, 0.25f);
+
+    b.setTimes (5.0f, 120.0f);
+    EXPECT_EQ (b.releaseMs, 120.0f);
+    EXPECT_EQ (b.attackCoef, makeEnvelope (44100.0, 5.0f, 120.0f, true).attackCoef);
+    EXPECT_EQ (b.releaseCoef, makeEnvelope (44100.0, 5.0f, 120.0f, true).releaseCoef);
+
+    b.setTimes (1.0f, 120.0f);
+    EXPECT_EQ (b.attackMs, 1.0f);
+    EXPECT_EQ (b.attackCoef, makeEnvelope (44100.0, 1.0f, 120.0f, true).attackCoef);
+    EXPECT_EQ (b.releaseCoef, makeEnvelope (44100.0, 1.0f, 120.0f, true).releaseCoef);
+
+    // The state and the direction are the caller's.
+    EXPECT_EQ (b.state, -4.0f);
+    EXPECT_TRUE (b.attackWhenFalling);
+}
+
 } // namespace

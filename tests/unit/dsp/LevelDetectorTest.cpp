@@ -168,4 +168,33 @@ TEST (LevelDetector, ResetIfNonFiniteZeroesTheEnvelope)
     }
 }
 
+TEST (LevelDetector, PrepareSetsTheModeTheTimesAndALevelOf0)
+{
+    for (const bool rms : { false, true })
+    {
+        LevelDetector d;
+        d.rms = !rms;
+        d.envelope.attackWhenFalling = true;
+        d.envelope.state = 0.7f;
+
+        d.prepare (44100.0, rms, 0.5f, 60.0f);
+        auto expected = makeDetector (rms, 44100.0, 0.5f, 60.0f);
+
+        EXPECT_EQ (d.rms, rms);
+        EXPECT_FALSE (d.envelope.attackWhenFalling);
+        EXPECT_EQ (d.envelope.sampleRate, 44100.0);
+        EXPECT_EQ (d.envelope.attackMs, 0.5f);
+        EXPECT_EQ (d.envelope.releaseMs, 60.0f);
+        EXPECT_EQ (d.envelope.attackCoef, expected.envelope.attackCoef);
+        EXPECT_EQ (d.envelope.releaseCoef, expected.envelope.releaseCoef);
+        EXPECT_EQ (d.envelope.state, 0.0f);
+
+        for (int i = 0; i < 200; ++i)
+        {
+            const float x = std::sin (0.05f * static_cast<float> (i));
+            EXPECT_EQ (d.process (x, 0.5f * x), expected.process (x, 0.5f * x));
+        }
+    }
+}
+
 } // namespace
