@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -11,11 +12,11 @@ namespace ko::core
     One set of coefficients serves every channel; each channel keeps its own two integrator
     states. The response type only changes the output mix m0 * x + m1 * band-pass + m2 * low-pass,
     so the per-sample step is the same for every type and a retune never touches the states:
-    the owner writes type, cutoffHz, q and gainDb and calls updateCoefficients(), every block if
-    it likes, without clicks from a reset.
+    the owner calls setDesign() (or writes type, cutoffHz, q and gainDb and calls
+    updateCoefficients()), every block if it likes, without clicks from a reset.
 
-    The owner keeps cutoffHz between 5 Hz and 0.49 times the sample rate. The filter allocates
-    only in prepare(), when the channel count changes.
+    The owner keeps cutoffHz between 5 Hz and 0.49 times the sample rate (clampCutoff()). The
+    filter allocates only in prepare(), when the channel count changes.
 */
 class StateVariableFilter
 {
@@ -51,6 +52,35 @@ public:
     /** Recomputes the coefficients from type, cutoffHz, q, gainDb and sampleRate; the channel
         states are left as they are. */
     void updateCoefficients() noexcept;
+
+    /** Sets the design and recomputes the coefficients, but only when a field changed: they depend
+        on the design and the sample rate alone, so an unchanged design keeps the coefficients that
+        prepare() or an earlier update computed. The channel states are left as they are. */
+    void setDesign (Type newType, float newCutoffHz, float newQ, float newGainDb) noexcept
+    {
+        if (newType == type && newCutoffHz == cutoffHz && newQ == q && newGainDb == gainDb)
+            return;
+
+        type = newType;
+        cutoffHz = newCutoffHz;
+        q = newQ;
+        gainDb = newGainDb;
+        updateCoefficients();
+    }
+
+    /** The lowest corner frequency in Hz that owners ask for. */
+    static constexpr float lowestCutoffHz = 5.0f;
+
+    /** A corner frequency held in the range the filter is used in: lowestCutoffHz for anything
+        below it, otherwise at most 0.49 times sampleRate (the product formed in double precision
+        and taken to float), which keeps the corner below Nyquist at any sample rate. */
+    static float clampCutoff (float frequencyHz, double sampleRate) noexcept
+    {
+        if (frequencyHz < lowestCutoffHz)
+            return lowestCutoffHz;
+
+        return std::min (static_cast<float> (0.49 * sampleRate), frequencyHz);
+    }
 
     /** Zeroes every channel's states. */
     void reset() noexcept;

@@ -135,14 +135,6 @@ Processor::Settings Processor::readSettings() const noexcept
              makeupValue->load(),    mixValue->load(),   scHpfValue->load(),  autoMakeupValue->load() > 0.5f };
 }
 
-float Processor::sidechainCutoff (float scHpfHz) const noexcept
-{
-    if (scHpfHz < 5.0f)
-        return 5.0f;
-
-    return std::min (scHpfHz, static_cast<float> (0.49 * sampleRate));
-}
-
 float Processor::makeupFactor (const Settings& settings) noexcept
 {
     const float ratio = std::max (settings.ratio, 1.0f);
@@ -158,10 +150,7 @@ void Processor::prepare (double newSampleRate, int maximumBlockSize)
     const auto settings = readSettings();
 
     sidechainFilter.prepare (sampleRate, 2);
-    sidechainFilter.type = ko::core::StateVariableFilter::Type::HighPass;
-    sidechainFilter.cutoffHz = sidechainCutoff (settings.scHpfHz);
-    sidechainFilter.q = sidechainQ;
-    sidechainFilter.updateCoefficients();
+    tuneSidechainFilter (settings.scHpfHz);
 
     sidechainFilterOn = false;
     sidechainBlend = settings.scHpfHz > sidechainOffHz ? 1.0f : 0.0f;
@@ -189,6 +178,14 @@ void Processor::setEnvelopeTimes (const Settings& settings) noexcept
     slowEnvelope.setTimes (settings.attackMs, slowReleaseMs (settings.releaseMs));
 }
 
+void Processor::tuneSidechainFilter (float scHpfHz) noexcept
+{
+    using ko::core::StateVariableFilter;
+    sidechainFilter.setDesign (StateVariableFilter::Type::HighPass,
+                               StateVariableFilter::clampCutoff (scHpfHz, sidechainFilter.sampleRate), sidechainQ,
+                               0.0f);
+}
+
 void Processor::updateSidechainFilter (float scHpfHz) noexcept
 {
     const bool requested = scHpfHz > sidechainOffHz;
@@ -199,16 +196,7 @@ void Processor::updateSidechainFilter (float scHpfHz) noexcept
         if (!sidechainFilterOn)
             sidechainFilter.reset();
 
-        const float cutoff = sidechainCutoff (scHpfHz);
-
-        if (sidechainFilter.cutoffHz != cutoff || sidechainFilter.q != sidechainQ ||
-            sidechainFilter.type != ko::core::StateVariableFilter::Type::HighPass)
-        {
-            sidechainFilter.type = ko::core::StateVariableFilter::Type::HighPass;
-            sidechainFilter.cutoffHz = cutoff;
-            sidechainFilter.q = sidechainQ;
-            sidechainFilter.updateCoefficients();
-        }
+        tuneSidechainFilter (scHpfHz);
     }
 
     sidechainFilterOn = requested;

@@ -45,7 +45,7 @@ private:
     };
 
     Settings readSettings() const noexcept;
-    float sidechainCutoff (float scHpfHz) const noexcept;
+    void tuneSidechainFilter (float scHpfHz) noexcept;
     static float makeupFactor (const Settings& settings) noexcept;
     void setEnvelopeTimes (const Settings& settings) noexcept;
     void updateSidechainFilter (float scHpfHz) noexcept;

@@ -2,7 +2,6 @@
 
 #include "core/dsp/StateVariableFilterLanes.h"
 
-#include <algorithm>
 #include <initializer_list>
 
 namespace ko::plugins::kodeesser
@@ -11,15 +10,6 @@ namespace
 {
 using ko::core::StateVariableFilter;
 using ko::core::StateVariableFilterLanes;
-
-void tune (StateVariableFilter& filter, StateVariableFilter::Type type, float cutoffHz) noexcept
-{
-    filter.type = type;
-    filter.cutoffHz = cutoffHz;
-    filter.q = BandSplitter::butterworthQ;
-    filter.gainDb = 0.0f;
-    filter.updateCoefficients();
-}
 } // namespace
 
 void BandSplitter::prepare (double sampleRate)
@@ -32,14 +22,15 @@ void BandSplitter::prepare (double sampleRate)
 
 void BandSplitter::setFrequency (float frequencyHz) noexcept
 {
-    // All four filters share one sample rate; the upper limit keeps the corner below Nyquist.
-    const auto highest = static_cast<float> (0.49 * lowPass1.sampleRate);
-    const float cutoffHz = frequencyHz < 5.0f ? 5.0f : std::min (highest, frequencyHz);
+    using Type = StateVariableFilter::Type;
 
-    tune (lowPass1, StateVariableFilter::Type::LowPass, cutoffHz);
-    tune (lowPass2, StateVariableFilter::Type::LowPass, cutoffHz);
-    tune (highPass1, StateVariableFilter::Type::HighPass, cutoffHz);
-    tune (highPass2, StateVariableFilter::Type::HighPass, cutoffHz);
+    // All four filters share one sample rate.
+    const float cutoffHz = StateVariableFilter::clampCutoff (frequencyHz, lowPass1.sampleRate);
+
+    lowPass1.setDesign (Type::LowPass, cutoffHz, butterworthQ, 0.0f);
+    lowPass2.setDesign (Type::LowPass, cutoffHz, butterworthQ, 0.0f);
+    highPass1.setDesign (Type::HighPass, cutoffHz, butterworthQ, 0.0f);
+    highPass2.setDesign (Type::HighPass, cutoffHz, butterworthQ, 0.0f);
 }
 
 void BandSplitter::reset() noexcept

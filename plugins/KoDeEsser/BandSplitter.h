@@ -22,8 +22,9 @@ public:
         1000 Hz. Allocates only when a filter's channel count grows. */
     void prepare (double sampleRate);
 
-    /** Retunes all four filters to frequencyHz, held between 5 Hz and 0.49 times the sample rate.
-        The channel states are left as they are, so retuning every block does not click. */
+    /** Retunes all four filters to frequencyHz, held between 5 Hz and 0.49 times the sample rate;
+        the coefficients are recomputed only when that cutoff changed. The channel states are left
+        as they are, so retuning every block does not click. */
     void setFrequency (float frequencyHz) noexcept;
 
     /** Zeroes the states of all four filters. */

@@ -87,8 +87,7 @@ void Processor::prepare (double sampleRate, int maximumBlockSize)
 {
     splitter.prepare (sampleRate);
     splitter.reset();
-    tunedFrequencyHz = load (freqValue);
-    splitter.setFrequency (tunedFrequencyHz);
+    splitter.setFrequency (load (freqValue));
 
     detector.prepare (sampleRate, true, attackMs, releaseMs);
     gainEnvelope.prepare (sampleRate, true, attackMs, releaseMs, 0.0f);
@@ -144,12 +143,7 @@ void Processor::process (juce::AudioBuffer<float>& buffer)
 
 Processor::BlockSettings Processor::readParameters() noexcept
 {
-    // Retuning to the same frequency would recompute the same coefficients.
-    if (const float frequencyHz = load (freqValue); frequencyHz != tunedFrequencyHz)
-    {
-        splitter.setFrequency (frequencyHz);
-        tunedFrequencyHz = frequencyHz;
-    }
+    splitter.setFrequency (load (freqValue));
 
     gainComputer.thresholdDb = load (thresholdValue);
     gainComputer.ratio = ratio;

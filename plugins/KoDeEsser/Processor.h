@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <limits>
 #include <vector>
 
 namespace ko::plugins::kodeesser
@@ -101,9 +100,6 @@ private:
     std::vector<float> bands;
     std::vector<float> highBandGains;
     std::vector<float> lowBandWeights;
-
-    /** The "freq" value the splitter was last tuned to. */
-    float tunedFrequencyHz = std::numeric_limits<float>::quiet_NaN();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };

@@ -20,34 +20,6 @@ constexpr float hpfQ = 0.707f;
 constexpr float bandQ = 0.7f;
 constexpr float lowShelfHz = 100.0f;
 constexpr float highShelfHz = 8000.0f;
-constexpr float lowestCutoffHz = 5.0f;
-
-/** The highest corner the filter allows at its sample rate. */
-float highestCutoff (const StateVariableFilter& filter) noexcept
-{
-    return static_cast<float> (0.49 * filter.sampleRate);
-}
-
-/** The frequency kept between 5 Hz and 0.49 times the filter's sample rate. */
-float clampedCutoff (const StateVariableFilter& filter, float frequency) noexcept
-{
-    return frequency < lowestCutoffHz ? lowestCutoffHz : std::min (highestCutoff (filter), frequency);
-}
-
-/** Sets the design and recomputes the coefficients. They are a pure function of the design and
-    the sample rate, so an unchanged design keeps the coefficients it already has. */
-void retune (StateVariableFilter& filter, StateVariableFilter::Type type, float cutoffHz, float q,
-             float gainDb) noexcept
-{
-    if (filter.type == type && filter.cutoffHz == cutoffHz && filter.q == q && filter.gainDb == gainDb)
-        return;
-
-    filter.type = type;
-    filter.cutoffHz = cutoffHz;
-    filter.q = q;
-    filter.gainDb = gainDb;
-    filter.updateCoefficients();
-}
 } // namespace
 
 Processor::Processor()
@@ -86,22 +58,26 @@ void Processor::updateFilters() noexcept
     const float hpf = hpfValue->load (std::memory_order_relaxed);
     const bool active = hpf > hpfOnAboveHz;
 
+    // Each filter's corner is held below Nyquist at its own sample rate.
+    const auto cutoffFor = [] (const StateVariableFilter& filter, float frequencyHz)
+    { return StateVariableFilter::clampCutoff (frequencyHz, filter.sampleRate); };
+
     if (active)
-        retune (hpfFilter, Type::HighPass, clampedCutoff (hpfFilter, hpf), hpfQ, 0.0f);
+        hpfFilter.setDesign (Type::HighPass, cutoffFor (hpfFilter, hpf), hpfQ, 0.0f);
     else if (hpfActive)
         hpfFilter.reset();
 
     hpfActive = active;
 
-    retune (lowShelfFilter, Type::LowShelf, std::min (highestCutoff (lowShelfFilter), lowShelfHz), bandQ,
-            lowGainValue->load (std::memory_order_relaxed));
+    lowShelfFilter.setDesign (Type::LowShelf, cutoffFor (lowShelfFilter, lowShelfHz), bandQ,
+                              lowGainValue->load (std::memory_order_relaxed));
 
     const float midFreq = midFreqValue->load (std::memory_order_relaxed);
-    retune (bellFilter, Type::Bell, clampedCutoff (bellFilter, midFreq), bandQ,
-            midGainValue->load (std::memory_order_relaxed));
+    bellFilter.setDesign (Type::Bell, cutoffFor (bellFilter, midFreq), bandQ,
+                          midGainValue->load (std::memory_order_relaxed));
 
-    retune (highShelfFilter, Type::HighShelf, std::min (highestCutoff (highShelfFilter), highShelfHz), bandQ,
-            highGainValue->load (std::memory_order_relaxed));
+    highShelfFilter.setDesign (Type::HighShelf, cutoffFor (highShelfFilter, highShelfHz), bandQ,
+                               highGainValue->load (std::memory_order_relaxed));
 }
 
 void Processor::process (juce::AudioBuffer<float>& buffer)

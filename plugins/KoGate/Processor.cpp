@@ -144,19 +144,9 @@ Processor::BlockSettings Processor::beginBlock() noexcept
 
 void Processor::setDetectorCutoff (float scHpfHz) noexcept
 {
-    const float cutoffHz =
-        scHpfHz < 5.0f ? 5.0f : std::min (static_cast<float> (0.49 * sidechainFilter.sampleRate), scHpfHz);
-
-    // The coefficients follow the design alone: an unchanged design keeps them.
-    if (sidechainFilter.type == ko::core::StateVariableFilter::Type::HighPass && sidechainFilter.cutoffHz == cutoffHz &&
-        sidechainFilter.q == 0.707f && sidechainFilter.gainDb == 0.0f)
-        return;
-
-    sidechainFilter.type = ko::core::StateVariableFilter::Type::HighPass;
-    sidechainFilter.cutoffHz = cutoffHz;
-    sidechainFilter.q = 0.707f;
-    sidechainFilter.gainDb = 0.0f;
-    sidechainFilter.updateCoefficients();
+    sidechainFilter.setDesign (ko::core::StateVariableFilter::Type::HighPass,
+                               ko::core::StateVariableFilter::clampCutoff (scHpfHz, sidechainFilter.sampleRate), 0.707f,
+                               0.0f);
 }
 
 void Processor::recoverFromNonFinite (float rangeDb) noexcept

@@ -592,4 +592,88 @@ TEST (StateVariableFilter, ResetIfNonFiniteZeroesOnlyTheBrokenChannels)
     EXPECT_EQ (filter.state[0].ic1eq, 3.0e38f);
 }
 
+//==============================================================================
+// Design changes as the owners make them: held cutoffs, coefficients redone only on a change.
+
+TEST (StateVariableFilter, ClampCutoffHoldsTheCornerBetween5HzAnd049TimesTheRate)
+{
+    struct Case
+    {
+        float requestedHz;
+        double sampleRate;
+        float expectedHz;
+    };
+
+    // 0.49 x 22050 = 10804.5, 0.49 x 48000 = 23520, 0.49 x 4000 = 1960.
+    const Case cases[] {
+        { 0.0f, 48000.0, 5.0f },         { 4.99f, 48000.0, 5.0f },        { -100.0f, 48000.0, 5.0f },
+        { 5.0f, 48000.0, 5.0f },         { 20.1f, 48000.0, 20.1f },       { 6000.0f, 48000.0, 6000.0f },
+        { 12000.0f, 22050.0, 10804.5f }, { 30000.0f, 48000.0, 23520.0f }, { 2000.0f, 4000.0, 1960.0f },
+        { 8000.0f, 16000.0, 7840.0f },   { 100.0f, 192000.0, 100.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (StateVariableFilter::clampCutoff (c.requestedHz, c.sampleRate), c.expectedHz)
+            << c.requestedHz << " Hz at " << c.sampleRate;
+
+    // The upper limit is the product in double precision, rounded to float once.
+    for (const double sampleRate : { 44100.0, 88200.0, 11025.0, 7999.0 })
+        EXPECT_EQ (StateVariableFilter::clampCutoff (1.0e6f, sampleRate), static_cast<float> (0.49 * sampleRate));
+}
+
+TEST (StateVariableFilter, SetDesignWritesTheFieldsAndRecomputesAsUpdateCoefficientsDoes)
+{
+    for (const auto type : allTypes)
+    {
+        const Design design { type, 48000.0, 2500.0f, 1.3f, -4.5f };
+        const auto expected = makeFilter (design);
+
+        StateVariableFilter filter;
+        filter.prepare (design.sampleRate, 2);
+        filter.state[1] = { 0.25f, -0.125f };
+        filter.setDesign (design.type, design.cutoffHz, design.q, design.gainDb);
+
+        EXPECT_EQ (filter.type, type);
+        EXPECT_EQ (filter.cutoffHz, design.cutoffHz);
+        EXPECT_EQ (filter.q, design.q);
+        EXPECT_EQ (filter.gainDb, design.gainDb);
+
+        for (const auto& [actual, wanted] :
+             { std::pair { filter.a1, expected.a1 }, std::pair { filter.a2, expected.a2 },
+               std::pair { filter.a3, expected.a3 }, std::pair { filter.m0, expected.m0 },
+               std::pair { filter.m1, expected.m1 }, std::pair { filter.m2, expected.m2 },
+               std::pair { filter.k, expected.k } })
+            EXPECT_EQ (actual, wanted) << typeName (type);
+
+        EXPECT_EQ (filter.state[1].ic1eq, 0.25f);
+        EXPECT_EQ (filter.state[1].ic2eq, -0.125f);
+    }
+}
+
+TEST (StateVariableFilter, SetDesignRecomputesOnlyWhenAFieldChanged)
+{
+    StateVariableFilter filter;
+    filter.prepare (44100.0, 2);
+    filter.setDesign (Type::Bell, 1000.0f, 0.7f, 6.0f);
+
+    // An unchanged design keeps the coefficients as they are (a marked value shows they were not redone).
+    filter.a1 = 123.0f;
+    filter.setDesign (Type::Bell, 1000.0f, 0.7f, 6.0f);
+    EXPECT_EQ (filter.a1, 123.0f);
+
+    // Any one field that changes redoes them all.
+    const Design changes[] { { Type::LowShelf, 44100.0, 1000.0f, 0.7f, 6.0f },
+                             { Type::LowShelf, 44100.0, 1200.0f, 0.7f, 6.0f },
+                             { Type::LowShelf, 44100.0, 1200.0f, 2.0f, 6.0f },
+                             { Type::LowShelf, 44100.0, 1200.0f, 2.0f, -3.0f } };
+
+    for (const auto& d : changes)
+    {
+        filter.a1 = 123.0f;
+        filter.setDesign (d.type, d.cutoffHz, d.q, d.gainDb);
+        EXPECT_EQ (filter.a1, makeFilter (d).a1);
+        EXPECT_EQ (filter.m2, makeFilter (d).m2);
+    }
+}
+
 } // namespace
