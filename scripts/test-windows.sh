@@ -20,4 +20,12 @@ cmake --build "$linux_build" --parallel "$(nproc)" --target ko_windows_match \
   KoCompressor_VST3 KoGate_VST3 KoDeEsser_VST3 KoEQ_VST3
 
 scripts/build-windows.sh -DKO_BUILD_WINDOWS_TESTS=ON -DKO_LINUX_BUILD_DIR="$linux_build"
-ctest --test-dir build-windows --output-on-failure --parallel "$(nproc)" "$@"
+
+# One virtual display for the whole run: every Wine process of the prefix, its desktop included,
+# must see the same one, or the editors' windows cannot be drawn.
+export WINEPREFIX=$PWD/build-windows/wine
+stop_wine() { [[ -d $WINEPREFIX ]] && wineserver -k 2>/dev/null || true; }
+stop_wine
+trap stop_wine EXIT
+xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+  ctest --test-dir build-windows --output-on-failure --parallel "$(nproc)" "$@"

@@ -1,0 +1,105 @@
+// Each Windows module's editor in JUCE's VST3 host under Wine, on a virtual display: the host
+// embeds the module's view in a window of its own, and the module puts its window inside.
+
+#include "WindowsTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace ko::tests::windows;
+
+struct BuiltModule
+{
+    std::string name;
+    const char* path;
+};
+
+std::vector<BuiltModule> builtModules()
+{
+    return {
+#ifdef KO_MODULE_KOCOMPRESSOR
+        { "KoCompressor", KO_MODULE_KOCOMPRESSOR },
+#endif
+#ifdef KO_MODULE_KOGATE
+        { "KoGate", KO_MODULE_KOGATE },
+#endif
+#ifdef KO_MODULE_KODEESSER
+        { "KoDeEsser", KO_MODULE_KODEESSER },
+#endif
+#ifdef KO_MODULE_KOEQ
+        { "KoEQ", KO_MODULE_KOEQ },
+#endif
+    };
+}
+
+/** Every window below the given one, at any depth. */
+std::vector<HWND> descendantsOf (HWND parent)
+{
+    std::vector<HWND> found;
+    EnumChildWindows (
+        parent,
+        [] (HWND child, LPARAM list) -> BOOL
+        {
+            reinterpret_cast<std::vector<HWND>*> (list)->push_back (child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM> (&found));
+    return found;
+}
+
+class WindowsModuleEditor : public ::testing::TestWithParam<BuiltModule>
+{
+};
+
+TEST_P (WindowsModuleEditor, OpensInsideTheHostsWindow)
+{
+    // Wine draws windows on an X display: scripts/test-windows.sh runs the tests on a virtual one.
+    if (GetEnvironmentVariableW (L"DISPLAY", nullptr, 0) == 0)
+        GTEST_SKIP() << "no X display for Wine";
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, fromBuildPath (GetParam().path).getFullPathName());
+    ASSERT_EQ (found.size(), 1);
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 256, error);
+    ASSERT_NE (instance, nullptr) << error;
+    ASSERT_TRUE (instance->hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditor());
+    ASSERT_NE (editor, nullptr);
+
+    juce::Component hostWindow;
+    hostWindow.setSize (editor->getWidth(), editor->getHeight());
+    hostWindow.addAndMakeVisible (*editor);
+    hostWindow.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    hostWindow.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+
+    ASSERT_NE (hostWindow.getPeer(), nullptr);
+    const auto hostHandle = static_cast<HWND> (hostWindow.getPeer()->getNativeHandle());
+    EXPECT_TRUE (IsWindowVisible (hostHandle));
+
+    // The host's embedding window, and the module's own window inside it.
+    EXPECT_GE (descendantsOf (hostHandle).size(), 2u);
+    EXPECT_GT (editor->getWidth(), 10);
+    EXPECT_GT (editor->getHeight(), 10);
+
+    hostWindow.removeFromDesktop();
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+}
+
+INSTANTIATE_TEST_SUITE_P (Modules, WindowsModuleEditor, ::testing::ValuesIn (builtModules()),
+                          [] (const auto& test) { return test.param.name; });
+
+} // namespace
