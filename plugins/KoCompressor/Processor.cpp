@@ -18,16 +18,8 @@ constexpr int chunkSize = 256;
 
 constexpr float kneeDb = 6.0f;
 
-/** At or below this the "SC Filter" parameter reads "off". */
-constexpr float sidechainOffHz = 20.05f;
-
-constexpr float sidechainQ = 0.707f;
-
 /** Length of the make-up and mix ramps. */
 constexpr double rampSeconds = 0.03;
-
-/** The blend between the plain and the high-passed detector input crosses its range in this time. */
-constexpr double blendSeconds = 0.01;
 
 /** GainComputer::gainDb for a soft knee (kneeDb > 0), with the same arithmetic in the same order,
     but every candidate is computed and the result picked by selects: the curve's regions change
@@ -149,11 +141,7 @@ void Processor::prepare (double newSampleRate, int maximumBlockSize)
     sampleRate = newSampleRate;
     const auto settings = readSettings();
 
-    sidechainFilter.prepare (sampleRate, 2);
-    tuneSidechainFilter (settings.scHpfHz);
-
-    sidechainFilterOn = false;
-    sidechainBlend = settings.scHpfHz > sidechainOffHz ? 1.0f : 0.0f;
+    detectorHighPass.prepare (sampleRate, settings.scHpfHz);
 
     fastEnvelope.prepare (sampleRate, true, settings.attackMs, fastReleaseMs (settings.releaseMs), 0.0f);
     slowEnvelope.prepare (sampleRate, true, settings.attackMs, slowReleaseMs (settings.releaseMs), 0.0f);
@@ -178,34 +166,10 @@ void Processor::setEnvelopeTimes (const Settings& settings) noexcept
     slowEnvelope.setTimes (settings.attackMs, slowReleaseMs (settings.releaseMs));
 }
 
-void Processor::tuneSidechainFilter (float scHpfHz) noexcept
-{
-    using ko::core::StateVariableFilter;
-    sidechainFilter.setDesign (StateVariableFilter::Type::HighPass,
-                               StateVariableFilter::clampCutoff (scHpfHz, sidechainFilter.sampleRate), sidechainQ,
-                               0.0f);
-}
-
-void Processor::updateSidechainFilter (float scHpfHz) noexcept
-{
-    const bool requested = scHpfHz > sidechainOffHz;
-
-    if (requested)
-    {
-        // Switched on: start from rest rather than from whatever the filter held when it stopped.
-        if (!sidechainFilterOn)
-            sidechainFilter.reset();
-
-        tuneSidechainFilter (scHpfHz);
-    }
-
-    sidechainFilterOn = requested;
-}
-
 void Processor::recoverFromNonFinite() noexcept
 {
     // A NaN or infinity in the input would otherwise stay in these recursions for good.
-    sidechainFilter.resetIfNonFinite();
+    detectorHighPass.resetIfNonFinite();
     peakDetector.resetIfNonFinite();
     rmsDetector.resetIfNonFinite();
     fastEnvelope.resetIfNonFinite();
@@ -223,10 +187,7 @@ void Processor::process (juce::AudioBuffer<float>& buffer)
     gainComputer.kneeDb = kneeDb;
 
     setEnvelopeTimes (settings);
-    updateSidechainFilter (settings.scHpfHz);
-
-    const float blendTarget = sidechainFilterOn ? 1.0f : 0.0f;
-    const auto blendStep = static_cast<float> (1.0 / (blendSeconds * sampleRate));
+    detectorHighPass.beginBlock (settings.scHpfHz);
 
     makeupGain.setTargetValue (makeupFactor (settings));
     mixAmount.setTargetValue (settings.mix * 0.01f);
@@ -248,8 +209,7 @@ void Processor::process (juce::AudioBuffer<float>& buffer)
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const int n = std::min (chunkSize, numSamples - start);
-        processChunk (left + start, right != nullptr ? right + start : nullptr, start, n, blendTarget, blendStep,
-                      blockMin);
+        processChunk (left + start, right != nullptr ? right + start : nullptr, start, n, blockMin);
     }
 
     // Only an infinite input can drive the gain to minus infinity; the meters never show that.
@@ -263,88 +223,18 @@ void Processor::process (juce::AudioBuffer<float>& buffer)
     smoothBypass.mix (buffer, isBypassed());
 }
 
-void Processor::processChunk (float* left, float* right, int start, int numSamples, float blendTarget, float blendStep,
-                              float& blockMin) noexcept
+void Processor::processChunk (float* left, float* right, int start, int numSamples, float& blockMin) noexcept
 {
     float detectorLeft[chunkSize];
     float detectorRight[chunkSize];
     float gainDb[chunkSize];
 
-    // The detector hears the input itself while the high-pass is faded out (and then stands still).
-    const float* heardLeft = left;
-    const float* heardRight = right != nullptr ? right : left;
+    const auto heard = detectorHighPass.process (left, right, detectorLeft, detectorRight, numSamples);
 
-    if (sidechainBlend > 0.0f || blendTarget > 0.0f)
-    {
-        filterDetectorInput (left, right, detectorLeft, detectorRight, numSamples, blendTarget, blendStep);
-        heardLeft = detectorLeft;
-        heardRight = right != nullptr ? detectorRight : detectorLeft;
-    }
-
-    staticGain (heardLeft, heardRight, gainDb, numSamples);
-    gainEnvelope (heardLeft, heardRight, gainDb, numSamples);
+    staticGain (heard.left, heard.right, gainDb, numSamples);
+    gainEnvelope (heard.left, heard.right, gainDb, numSamples);
     blockMin = lowestOf (gainDb, numSamples, blockMin);
     applyGain (left, right, start, gainDb, numSamples);
-}
-
-void Processor::filterDetectorInput (const float* left, const float* right, float* detectorLeft, float* detectorRight,
-                                     int numSamples, float blendTarget, float blendStep) noexcept
-{
-    std::copy_n (left, numSamples, detectorLeft);
-
-    if (right != nullptr)
-        std::copy_n (right, numSamples, detectorRight);
-
-    const auto filter = [this, right, detectorLeft, detectorRight] (int n)
-    {
-        if (right != nullptr)
-            sidechainFilter.processBlock (detectorLeft, detectorRight, n);
-        else
-            sidechainFilter.processBlock (0, detectorLeft, n);
-    };
-
-    const auto mix =
-        [numChannels = right != nullptr ? 2 : 1] (const float* const* dry, float* const* wet, const float* blend, int n)
-    {
-        for (int ch = 0; ch < numChannels; ++ch)
-            for (int i = 0; i < n; ++i)
-                wet[ch][i] = dry[ch][i] + (wet[ch][i] - dry[ch][i]) * blend[i];
-    };
-
-    const float* dry[] = { left, right };
-    float* wet[] = { detectorLeft, detectorRight };
-    float blend[chunkSize];
-
-    if (sidechainBlend == blendTarget)
-    {
-        // Settled at 1 (the caller handles a blend settled at 0).
-        std::fill_n (blend, numSamples, sidechainBlend);
-        filter (numSamples);
-        mix (dry, wet, blend, numSamples);
-        return;
-    }
-
-    // Fading: the blend moves toward a target fixed for the block, so the samples where it is
-    // above 0 (where the filter runs) are a leading run of the chunk.
-    float b = sidechainBlend;
-    int filtered = 0;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        if (blendTarget > b)
-            b = std::min (b + blendStep, blendTarget);
-        else if (blendTarget < b)
-            b = std::max (b - blendStep, blendTarget);
-
-        blend[i] = b;
-
-        if (b > 0.0f)
-            filtered = i + 1;
-    }
-
-    sidechainBlend = b;
-    filter (filtered);
-    mix (dry, wet, blend, filtered);
 }
 
 void Processor::staticGain (const float* detectorLeft, const float* detectorRight, float* gainDb,

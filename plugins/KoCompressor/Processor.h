@@ -2,11 +2,11 @@
 
 #include "core/ProcessorBase.h"
 #include "core/dsp/Ballistics.h"
+#include "core/dsp/DetectorHighPass.h"
 #include "core/dsp/GainComputer.h"
 #include "core/dsp/LevelDetector.h"
 #include "core/dsp/MeterSource.h"
 #include "core/dsp/SmoothBypass.h"
-#include "core/dsp/StateVariableFilter.h"
 
 #include <atomic>
 
@@ -45,16 +45,11 @@ private:
     };
 
     Settings readSettings() const noexcept;
-    void tuneSidechainFilter (float scHpfHz) noexcept;
     static float makeupFactor (const Settings& settings) noexcept;
     void setEnvelopeTimes (const Settings& settings) noexcept;
-    void updateSidechainFilter (float scHpfHz) noexcept;
     void recoverFromNonFinite() noexcept;
 
-    void processChunk (float* left, float* right, int start, int numSamples, float blendTarget, float blendStep,
-                       float& blockMin) noexcept;
-    void filterDetectorInput (const float* left, const float* right, float* detectorLeft, float* detectorRight,
-                              int numSamples, float blendTarget, float blendStep) noexcept;
+    void processChunk (float* left, float* right, int start, int numSamples, float& blockMin) noexcept;
     void staticGain (const float* detectorLeft, const float* detectorRight, float* gainDb,
                      int numSamples) const noexcept;
     void gainEnvelope (const float* detectorLeft, const float* detectorRight, float* gainDb, int numSamples) noexcept;
@@ -70,7 +65,7 @@ private:
     std::atomic<float>* scHpfValue = nullptr;
 
     ko::core::GainComputer gainComputer;
-    ko::core::StateVariableFilter sidechainFilter;
+    ko::core::DetectorHighPass detectorHighPass;
     ko::core::Ballistics fastEnvelope;
     ko::core::Ballistics slowEnvelope;
     ko::core::LevelDetector peakDetector;
@@ -79,8 +74,6 @@ private:
     juce::SmoothedValue<float> mixAmount { 1.0f };
     juce::AudioBuffer<float> mixDryBuffer;
     ko::core::SmoothBypass smoothBypass;
-    bool sidechainFilterOn = false;
-    float sidechainBlend = 0.0f;
     double sampleRate = 44100.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)

@@ -26,9 +26,6 @@ int holdSamplesFor (float holdMs, double sampleRate) noexcept
     return static_cast<int> (std::clamp (samples, 0.0, static_cast<double> (std::numeric_limits<int>::max())));
 }
 
-/** Above this the "scHpf" parameter switches the detector high-pass on; its minimum reads "off". */
-constexpr float filterOnAboveHz = 20.05f;
-
 /** The gain in dB above which an opening gate counts as open. */
 constexpr float openGainDb = -0.1f;
 
@@ -62,12 +59,7 @@ void Processor::prepare (double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
 
-    const float scHpf = scHpfValue->load (std::memory_order_relaxed);
-    sidechainFilter.prepare (sampleRate, 2);
-    setDetectorCutoff (scHpf);
-    sidechainFilterOn = false;
-    sidechainBlend = scHpf > filterOnAboveHz ? 1.0f : 0.0f;
-
+    detectorHighPass.prepare (sampleRate, scHpfValue->load (std::memory_order_relaxed));
     detector.prepare (sampleRate, false, 0.1f, 2.0f);
 
     // The gate starts closed: its gain at the range.
@@ -123,30 +115,10 @@ Processor::BlockSettings Processor::beginBlock() noexcept
 
     gainEnvelope.setTimes (attackMs, releaseMs);
 
-    // The high-pass starts from cleared states whenever it is switched on, and fades in or out
-    // over 10 ms; while off it keeps its last tuning.
-    const bool filterOn = scHpf > filterOnAboveHz;
-
-    if (filterOn)
-    {
-        if (!sidechainFilterOn)
-            sidechainFilter.reset();
-
-        setDetectorCutoff (scHpf);
-    }
-
-    sidechainFilterOn = filterOn;
+    detectorHighPass.beginBlock (scHpf);
     thresholds.setThreshold (thresholdDb);
 
-    return { rangeDb, holdSamplesFor (holdMs, sampleRate), filterOn ? 1.0f : 0.0f,
-             static_cast<float> (1.0 / (0.01 * sampleRate)) };
-}
-
-void Processor::setDetectorCutoff (float scHpfHz) noexcept
-{
-    sidechainFilter.setDesign (ko::core::StateVariableFilter::Type::HighPass,
-                               ko::core::StateVariableFilter::clampCutoff (scHpfHz, sidechainFilter.sampleRate), 0.707f,
-                               0.0f);
+    return { rangeDb, holdSamplesFor (holdMs, sampleRate) };
 }
 
 void Processor::recoverFromNonFinite (float rangeDb) noexcept
@@ -154,7 +126,7 @@ void Processor::recoverFromNonFinite (float rangeDb) noexcept
     // A NaN or an infinity in the input sticks in every recursive state it reaches. The detector
     // and the envelope then start afresh, closed as after prepare(), and the lookahead forgets the
     // bad samples it still holds, so the block after a burst is finite again.
-    const bool filterReset = sidechainFilter.resetIfNonFinite();
+    const bool filterReset = detectorHighPass.resetIfNonFinite();
     const bool detectorReset = detector.resetIfNonFinite();
     const bool envelopeReset = gainEnvelope.resetIfNonFinite (rangeDb);
 
@@ -176,39 +148,13 @@ void Processor::resetGate (float rangeDb) noexcept
 float Processor::gateChunk (float* left, float* right, bool stereo, int numSamples,
                             const BlockSettings& settings) noexcept
 {
+    float detectorLeft[chunkSize];
+    float detectorRight[chunkSize];
     float gains[chunkSize];
-    float lowestGainDb = 0.0f;
 
-    if (sidechainBlend != settings.blendTarget)
-    {
-        lowestGainDb =
-            computeGains<DetectorPath::Blending> (left, right, nullptr, nullptr, stereo, gains, numSamples, settings);
-    }
-    else if (sidechainBlend == 0.0f)
-    {
-        lowestGainDb =
-            computeGains<DetectorPath::Direct> (left, right, nullptr, nullptr, stereo, gains, numSamples, settings);
-    }
-    else
-    {
-        // Faded in: the whole stretch goes through the high-pass, a block at a time.
-        float filteredLeft[chunkSize];
-        float filteredRight[chunkSize];
-        std::copy_n (left, numSamples, filteredLeft);
-
-        if (stereo)
-        {
-            std::copy_n (right, numSamples, filteredRight);
-            sidechainFilter.processBlock (filteredLeft, filteredRight, numSamples);
-        }
-        else
-        {
-            sidechainFilter.processBlock (0, filteredLeft, numSamples);
-        }
-
-        lowestGainDb = computeGains<DetectorPath::Filtered> (
-            left, right, filteredLeft, stereo ? filteredRight : filteredLeft, stereo, gains, numSamples, settings);
-    }
+    const auto heard =
+        detectorHighPass.process (left, stereo ? right : nullptr, detectorLeft, detectorRight, numSamples);
+    const float lowestGainDb = computeGains (heard.left, heard.right, gains, numSamples, settings);
 
     // Only the audio passes through the lookahead; the detector has seen it as it arrived.
     lookahead.processBlock (0, left, numSamples);
@@ -223,9 +169,7 @@ float Processor::gateChunk (float* left, float* right, bool stereo, int numSampl
     return lowestGainDb;
 }
 
-template <Processor::DetectorPath path>
-float Processor::computeGains (const float* left, const float* right, const float* filteredLeft,
-                               const float* filteredRight, bool stereo, float* gains, int numSamples,
+float Processor::computeGains (const float* detectorLeft, const float* detectorRight, float* gains, int numSamples,
                                const BlockSettings& settings) noexcept
 {
     // The hot state lives in locals for the stretch and is written back at its end.
@@ -234,7 +178,6 @@ float Processor::computeGains (const float* left, const float* right, const floa
     const auto tests = thresholds;
     auto state = gateState;
     int holdLeft = holdCounter;
-    float blend = sidechainBlend;
     float gainDb = lastGainDb;
     float gainLinear = lastGainLinear;
     float lowestGainDb = 0.0f;
@@ -242,38 +185,10 @@ float Processor::computeGains (const float* left, const float* right, const floa
     const float rangeDb = settings.rangeDb;
     const float closedBelowDb = rangeDb + closedWithinDb;
     const int holdSamples = settings.holdSamples;
-    const float blendTarget = settings.blendTarget;
-    const float blendStep = settings.blendStep;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float x = left[i];
-        const float y = right[i];
-        float detectorLeft = x;
-        float detectorRight = y;
-
-        if constexpr (path == DetectorPath::Filtered)
-        {
-            detectorLeft = x + (filteredLeft[i] - x) * blend;
-            detectorRight = y + (filteredRight[i] - y) * blend;
-        }
-        else if constexpr (path == DetectorPath::Blending)
-        {
-            if (blendTarget > blend)
-                blend = std::min (blend + blendStep, blendTarget);
-            else if (blendTarget < blend)
-                blend = std::max (blend - blendStep, blendTarget);
-
-            if (blend > 0.0f)
-            {
-                const float fx = sidechainFilter.processSample (0, x);
-                const float fy = stereo ? sidechainFilter.processSample (1, y) : fx;
-                detectorLeft = x + (fx - x) * blend;
-                detectorRight = y + (fy - y) * blend;
-            }
-        }
-
-        const float e = level.process (detectorLeft, detectorRight);
+        const float e = level.process (detectorLeft[i], detectorRight[i]);
         const float g = envelope.state;
         float targetDb = 0.0f;
 
@@ -350,7 +265,6 @@ float Processor::computeGains (const float* left, const float* right, const floa
     gainEnvelope = envelope;
     gateState = state;
     holdCounter = holdLeft;
-    sidechainBlend = blend;
     lastGainDb = gainDb;
     lastGainLinear = gainLinear;
 

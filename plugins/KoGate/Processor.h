@@ -5,10 +5,10 @@
 #include "GateState.h"
 #include "core/ProcessorBase.h"
 #include "core/dsp/Ballistics.h"
+#include "core/dsp/DetectorHighPass.h"
 #include "core/dsp/LevelDetector.h"
 #include "core/dsp/MeterSource.h"
 #include "core/dsp/SmoothBypass.h"
-#include "core/dsp/StateVariableFilter.h"
 
 #include <atomic>
 
@@ -55,32 +55,20 @@ private:
     /** What one block reads from the parameters, and what follows from it. */
     struct BlockSettings
     {
-        float rangeDb;     ///< gain in dB while closed
-        int holdSamples;   ///< hold length in samples
-        float blendTarget; ///< 1 while the detector high-pass is on, else 0
-        float blendStep;   ///< change of the high-pass share per sample
-    };
-
-    /** How the detector input is formed over one stretch of samples. */
-    enum class DetectorPath
-    {
-        Direct,   ///< the high-pass is off and faded out: the input itself
-        Filtered, ///< the high-pass is on and faded in
-        Blending  ///< the high-pass share is moving
+        float rangeDb;   ///< gain in dB while closed
+        int holdSamples; ///< hold length in samples
     };
 
     /** The largest stretch of samples whose gains are worked out before they are applied. */
     static constexpr int chunkSize = 256;
 
     BlockSettings beginBlock() noexcept;
-    void setDetectorCutoff (float scHpfHz) noexcept;
     void recoverFromNonFinite (float rangeDb) noexcept;
     void resetGate (float rangeDb) noexcept;
     float gateChunk (float* left, float* right, bool stereo, int numSamples, const BlockSettings& settings) noexcept;
 
-    template <DetectorPath path>
-    float computeGains (const float* left, const float* right, const float* filteredLeft, const float* filteredRight,
-                        bool stereo, float* gains, int numSamples, const BlockSettings& settings) noexcept;
+    float computeGains (const float* detectorLeft, const float* detectorRight, float* gains, int numSamples,
+                        const BlockSettings& settings) noexcept;
 
     std::atomic<float>* thresholdValue = nullptr;
     std::atomic<float>* attackValue = nullptr;
@@ -89,7 +77,7 @@ private:
     std::atomic<float>* rangeValue = nullptr;
     std::atomic<float>* scHpfValue = nullptr;
 
-    ko::core::StateVariableFilter sidechainFilter;
+    ko::core::DetectorHighPass detectorHighPass;
     ko::core::LevelDetector detector;
     ko::core::Ballistics gainEnvelope;
     DelayLine lookahead;
@@ -97,8 +85,6 @@ private:
     GateState gateState = GateState::Closed;
     int holdCounter = 0;
     int lookaheadSamples = 0;
-    bool sidechainFilterOn = false;
-    float sidechainBlend = 0.0f;
     float lastGainDb = 1.0e6f;
     float lastGainLinear = 1.0f;
     double sampleRate = 44100.0;
