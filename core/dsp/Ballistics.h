@@ -62,10 +62,19 @@ public:
     */
     float process (float target) noexcept
     {
-        const bool isAttack = attackWhenFalling ? target < state : target > state;
-        const float coef = isAttack ? attackCoef : releaseCoef;
-        state = target + coef * (state - target);
+        state = attackWhenFalling ? step<true> (state, target) : step<false> (state, target);
         return state;
+    }
+
+    /** The state one step after `from` toward target, with the direction fixed: what process()
+        computes when attackWhenFalling equals `falling`, leaving the envelope untouched. For
+        sample loops that keep the state in a local and know the direction for a whole block. */
+    template <bool falling>
+    float step (float from, float target) const noexcept
+    {
+        const bool isAttack = falling ? target < from : target > from;
+        const float coef = isAttack ? attackCoef : releaseCoef;
+        return target + coef * (from - target);
     }
 
     /** Puts the state back to startValue if it is NaN or infinite, and says whether it did.

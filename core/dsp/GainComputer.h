@@ -12,27 +12,29 @@ namespace ko::core
 class GainComputer
 {
 public:
-    /** Returns the gain change in dB for an input level in dB (0 or negative). */
+    /** Returns the gain change in dB for an input level in dB (0 or negative).
+
+        Every candidate is computed and the result picked by selects rather than branches: on real
+        material the level moves between the curve's regions from sample to sample, and a loop
+        over a whole block of levels vectorises. Inline, so such loops can call it directly.
+    */
     float gainDb (float levelDb) const noexcept
     {
         const float over = levelDb - thresholdDb;
         const float slope = 1.0f / ratio - 1.0f;
+        const float aboveKnee = slope * over;
 
-        if (kneeDb <= 0.0f)
-            return over > 0.0f ? slope * over : 0.0f;
+        // Hard knee: reduction from the threshold on.
+        const float hardKnee = over > 0.0f ? aboveKnee : 0.0f;
 
+        // Soft knee: 0 below it, the quadratic inside it, the straight line above it.
         const float twiceOver = 2.0f * over;
+        const float intoKnee = over + kneeDb / 2.0f;
+        const float insideKnee = slope * (intoKnee * intoKnee) / (2.0f * kneeDb);
+        const float compressed = twiceOver < kneeDb ? insideKnee : aboveKnee;
+        const float softKnee = twiceOver <= -kneeDb ? 0.0f : compressed;
 
-        if (twiceOver <= -kneeDb)
-            return 0.0f;
-
-        if (twiceOver < kneeDb)
-        {
-            const float intoKnee = over + kneeDb / 2.0f;
-            return slope * (intoKnee * intoKnee) / (2.0f * kneeDb);
-        }
-
-        return slope * over;
+        return kneeDb <= 0.0f ? hardKnee : softKnee;
     }
 
     /** Level in dB above which the gain is reduced. */

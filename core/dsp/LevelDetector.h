@@ -34,13 +34,19 @@ public:
     float process (float left, float right) noexcept
     {
         if (rms)
-        {
-            const float meanSquare = (left * left + right * right) * 0.5f;
-            return std::sqrt (std::max (envelope.process (meanSquare), 0.0f));
-        }
+            return rmsOf (envelope.process (meanSquareOf (left, right)));
 
-        return envelope.process (std::max (std::abs (left), std::abs (right)));
+        return envelope.process (peakOf (left, right));
     }
+
+    /** What peak mode smooths for one stereo sample: the larger magnitude. */
+    static float peakOf (float left, float right) noexcept { return std::max (std::abs (left), std::abs (right)); }
+
+    /** What RMS mode smooths for one stereo sample: the mean square. */
+    static float meanSquareOf (float left, float right) noexcept { return (left * left + right * right) * 0.5f; }
+
+    /** The level RMS mode reports for a smoothed mean square. */
+    static float rmsOf (float meanSquare) noexcept { return std::sqrt (std::max (meanSquare, 0.0f)); }
 
     /** Puts the envelope back to 0 if it is NaN or infinite, and says whether it did.
         Owners call this once per block so that one bad input sample cannot stop detection.

@@ -12,6 +12,8 @@ namespace ko::plugins::kocompressor
 {
 namespace
 {
+using ko::core::LevelDetector;
+
 /** The sample loop works through a block in pieces of this many samples, with its intermediate
     signals (detector input, gain curve, envelope) in arrays on the stack. */
 constexpr int chunkSize = 256;
@@ -20,23 +22,6 @@ constexpr float kneeDb = 6.0f;
 
 /** Length of the make-up and mix ramps. */
 constexpr double rampSeconds = 0.03;
-
-/** GainComputer::gainDb for a soft knee (kneeDb > 0), with the same arithmetic in the same order,
-    but every candidate is computed and the result picked by selects: the curve's regions change
-    from sample to sample on real material, and loops over whole blocks vectorise. */
-inline float softKneeGainDb (const ko::core::GainComputer& curve, float levelDb) noexcept
-{
-    const float over = levelDb - curve.thresholdDb;
-    const float slope = 1.0f / curve.ratio - 1.0f;
-    const float twiceOver = 2.0f * over;
-    const float intoKnee = over + curve.kneeDb / 2.0f;
-
-    const float insideKnee = slope * (intoKnee * intoKnee) / (2.0f * curve.kneeDb);
-    const float aboveKnee = slope * over;
-
-    const float compressed = twiceOver < curve.kneeDb ? insideKnee : aboveKnee;
-    return twiceOver <= -curve.kneeDb ? 0.0f : compressed;
-}
 
 /** The lowest of start and the n values (min in four lanes, which gives the same result in any
     order for these values, so the loop vectorises). */
@@ -60,32 +45,6 @@ void mixInto (float* out, const float* gain, float mix, const float* dry, int n)
 {
     for (int i = 0; i < n; ++i)
         out[i] = gain[i] * out[i] * mix + (1.0f - mix) * dry[i];
-}
-
-/** The two coefficients of a one-pole envelope, copied out of it for a block. */
-struct Coefficients
-{
-    explicit Coefficients (const ko::core::Ballistics& envelope) noexcept
-        : attack (envelope.attackCoef)
-        , release (envelope.releaseCoef)
-    {
-    }
-
-    float attack, release;
-};
-
-/** One step of an envelope whose attack time governs rising targets (a level follower). */
-inline float rising (Coefficients c, float state, float target) noexcept
-{
-    const float coef = target > state ? c.attack : c.release;
-    return target + coef * (state - target);
-}
-
-/** One step of an envelope whose attack time governs falling targets (a gain that deepens). */
-inline float falling (Coefficients c, float state, float target) noexcept
-{
-    const float coef = target < state ? c.attack : c.release;
-    return target + coef * (state - target);
 }
 
 /** The fast and the slow envelope's release time for a release parameter. */
@@ -243,10 +202,7 @@ void Processor::staticGain (const float* detectorLeft, const float* detectorRigh
     const auto curve = gainComputer;
 
     for (int i = 0; i < numSamples; ++i)
-    {
-        const float level = std::max (std::abs (detectorLeft[i]), std::abs (detectorRight[i]));
-        gainDb[i] = softKneeGainDb (curve, fastmath::levelToDb (level));
-    }
+        gainDb[i] = curve.gainDb (fastmath::levelToDb (LevelDetector::peakOf (detectorLeft[i], detectorRight[i])));
 }
 
 void Processor::gainEnvelope (const float* detectorLeft, const float* detectorRight, float* gainDb,
@@ -257,15 +213,17 @@ void Processor::gainEnvelope (const float* detectorLeft, const float* detectorRi
     float fastGain[chunkSize];
     float slowGain[chunkSize];
 
-    // The four recursions side by side, each waiting only on its own previous step. They are the
-    // steps of LevelDetector::process and Ballistics::process, written out with each direction
-    // rule fixed for the block and the states in locals, so that they stay in registers.
-    float peak = peakDetector.envelope.state;
-    float meanSquare = rmsDetector.envelope.state;
-    float fast = fastEnvelope.state;
-    float slow = slowEnvelope.state;
-    const Coefficients peakCoef { peakDetector.envelope }, rmsCoef { rmsDetector.envelope };
-    const Coefficients fastCoef { fastEnvelope }, slowCoef { slowEnvelope };
+    // The four recursions side by side, each waiting only on its own previous step: the steps of
+    // LevelDetector::process and Ballistics::process with each direction rule fixed for the block,
+    // on copies of the envelopes so that their states and coefficients stay in registers.
+    const auto peakBallistics = peakDetector.envelope;
+    const auto rmsBallistics = rmsDetector.envelope;
+    const auto fastBallistics = fastEnvelope;
+    const auto slowBallistics = slowEnvelope;
+    float peak = peakBallistics.state;
+    float meanSquare = rmsBallistics.state;
+    float fast = fastBallistics.state;
+    float slow = slowBallistics.state;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -273,13 +231,13 @@ void Processor::gainEnvelope (const float* detectorLeft, const float* detectorRi
         const float r = detectorRight[i];
         const float target = gainDb[i];
 
-        peak = rising (peakCoef, peak, std::max (std::abs (l), std::abs (r)));
-        meanSquare = rising (rmsCoef, meanSquare, (l * l + r * r) * 0.5f);
-        fast = falling (fastCoef, fast, target);
-        slow = falling (slowCoef, slow, target);
+        peak = peakBallistics.step<false> (peak, LevelDetector::peakOf (l, r));
+        meanSquare = rmsBallistics.step<false> (meanSquare, LevelDetector::meanSquareOf (l, r));
+        fast = fastBallistics.step<true> (fast, target);
+        slow = slowBallistics.step<true> (slow, target);
 
         peakLevel[i] = peak;
-        rmsLevel[i] = std::sqrt (std::max (meanSquare, 0.0f));
+        rmsLevel[i] = LevelDetector::rmsOf (meanSquare);
         fastGain[i] = fast;
         slowGain[i] = slow;
     }

@@ -275,4 +275,25 @@ TEST (Ballistics, SetTimesRecomputesTheCoefficientsOnlyWhenATimeChanged)
     EXPECT_TRUE (b.attackWhenFalling);
 }
 
+TEST (Ballistics, AStepWithAFixedDirectionIsProcessAndLeavesTheEnvelopeAlone)
+{
+    for (const bool attackWhenFalling : { false, true })
+    {
+        auto b = makeEnvelope (48000.0, 3.0f, 70.0f, attackWhenFalling);
+        b.state = -6.0f;
+        auto stepped = b;
+        float state = b.state;
+
+        for (int i = 0; i < 500; ++i)
+        {
+            // Targets above, below and equal to the state.
+            const float target = i % 7 == 0 ? state : -12.0f + 10.0f * std::sin (0.05f * static_cast<float> (i));
+            state = attackWhenFalling ? stepped.step<true> (state, target) : stepped.step<false> (state, target);
+            EXPECT_EQ (state, b.process (target)) << i;
+        }
+
+        EXPECT_EQ (stepped.state, -6.0f);
+    }
+}
+
 } // namespace

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
 namespace
 {
 using ko::core::GainComputer;
@@ -104,6 +109,64 @@ TEST (GainComputer, ContinuousAndMonotonicAcrossBothKneeEdges)
             previous = gain;
         }
     }
+}
+
+/** The curve region by region, one branch each, with the arithmetic the curve documents. */
+float regionByRegion (const GainComputer& c, float levelDb)
+{
+    const float over = levelDb - c.thresholdDb;
+    const float slope = 1.0f / c.ratio - 1.0f;
+
+    if (c.kneeDb <= 0.0f)
+        return over > 0.0f ? slope * over : 0.0f;
+
+    if (2.0f * over <= -c.kneeDb)
+        return 0.0f;
+
+    if (2.0f * over < c.kneeDb)
+    {
+        const float intoKnee = over + c.kneeDb / 2.0f;
+        return slope * (intoKnee * intoKnee) / (2.0f * c.kneeDb);
+    }
+
+    return slope * over;
+}
+
+// The curve picks its region by selects; every level, the knee edges and the floats next to them
+// included, must give bit for bit what taking one branch per region gives, and a block loop the
+// same as single calls.
+TEST (GainComputer, SelectsTheRegionBitForBitAsBranchesWould)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+
+    for (const float kneeDb : { 0.0f, -0.0f, -3.0f, 2.0f, 6.0f, 12.0f })
+        for (const float ratio : { 1.0f, 1.5f, 4.0f, 10.0f })
+            for (const float thresholdDb : { -40.0f, -18.0f, 0.0f })
+            {
+                const auto curve = makeCurve (thresholdDb, ratio, kneeDb);
+                std::vector<float> levels { -inf, inf, std::numeric_limits<float>::quiet_NaN(), -120.0f };
+
+                for (float level = -90.0f; level <= 30.0f; level += 0.05f)
+                    levels.push_back (level);
+
+                for (const float edge : { thresholdDb, thresholdDb - kneeDb / 2.0f, thresholdDb + kneeDb / 2.0f })
+                    for (const float level : { std::nextafter (edge, -inf), edge, std::nextafter (edge, inf) })
+                        levels.push_back (level);
+
+                std::vector<float> block (levels.size());
+                for (std::size_t i = 0; i < levels.size(); ++i)
+                    block[i] = curve.gainDb (levels[i]);
+
+                for (std::size_t i = 0; i < levels.size(); ++i)
+                {
+                    const float expected = regionByRegion (curve, levels[i]);
+                    const float single = curve.gainDb (levels[i]);
+                    ASSERT_EQ (std::memcmp (&single, &expected, sizeof (float)), 0)
+                        << "knee " << kneeDb << " ratio " << ratio << " threshold " << thresholdDb << " level "
+                        << levels[i];
+                    ASSERT_EQ (std::memcmp (&block[i], &expected, sizeof (float)), 0) << "level " << levels[i];
+                }
+            }
 }
 
 } // namespace

@@ -197,4 +197,29 @@ TEST (LevelDetector, PrepareSetsTheModeTheTimesAndALevelOf0)
     }
 }
 
+TEST (LevelDetector, ItsInputsAndRmsLevelAreThoseProcessUses)
+{
+    EXPECT_EQ (LevelDetector::peakOf (-0.5f, 0.25f), 0.5f);
+    EXPECT_EQ (LevelDetector::peakOf (0.125f, -0.75f), 0.75f);
+    EXPECT_EQ (LevelDetector::meanSquareOf (1.0f, 0.0f), 0.5f);
+    EXPECT_EQ (LevelDetector::meanSquareOf (-0.5f, 0.5f), 0.25f);
+    EXPECT_EQ (LevelDetector::rmsOf (0.25f), 0.5f);
+    EXPECT_EQ (LevelDetector::rmsOf (-1.0e-9f), 0.0f);
+
+    // With zero times the envelope lands on its input, so process shows exactly what it smooths.
+    for (const bool rms : { false, true })
+    {
+        auto d = makeDetector (rms, 48000.0, 0.0f, 0.0f);
+
+        for (int i = 0; i < 100; ++i)
+        {
+            const float l = std::sin (0.1f * static_cast<float> (i)),
+                        r = 0.3f * std::cos (0.07f * static_cast<float> (i));
+            const float expected =
+                rms ? LevelDetector::rmsOf (LevelDetector::meanSquareOf (l, r)) : LevelDetector::peakOf (l, r);
+            EXPECT_EQ (d.process (l, r), expected);
+        }
+    }
+}
+
 } // namespace
