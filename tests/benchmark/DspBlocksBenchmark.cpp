@@ -3,6 +3,7 @@
 // "per_sample" reads directly as the time one frame costs, and items_per_second is its inverse.
 // Denormals are flushed, as they are in the plug-ins' process calls.
 
+#include "BenchmarkSupport.h"
 #include "core/dsp/Ballistics.h"
 #include "core/dsp/GainComputer.h"
 #include "core/dsp/LevelDetector.h"
@@ -10,17 +11,13 @@
 #include "core/dsp/SmoothBypass.h"
 #include "core/dsp/StateVariableFilter.h"
 
-#include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <random>
 
 namespace
 {
+using namespace ko::benchmarks;
 using namespace ko::core;
-
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 256;
 
 juce::AudioBuffer<float> noiseBlock (float amplitude = 0.5f)
 {
@@ -31,14 +28,6 @@ juce::AudioBuffer<float> noiseBlock (float amplitude = 0.5f)
         for (int i = 0; i < blockSize; ++i)
             buffer.setSample (c, i, noise (rng));
     return buffer;
-}
-
-void reportPerSample (benchmark::State& state)
-{
-    const auto frames = static_cast<double> (state.iterations()) * blockSize;
-    state.SetItemsProcessed (static_cast<int64_t> (frames));
-    state.counters["per_sample"] =
-        benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_Ballistics (benchmark::State& state)
@@ -68,7 +57,7 @@ void BM_Ballistics (benchmark::State& state)
         }
     }
 
-    reportPerSample (state);
+    reportPerFrame (state);
 }
 BENCHMARK (BM_Ballistics);
 
@@ -90,7 +79,7 @@ void BM_LevelDetector (benchmark::State& state)
         for (int i = 0; i < blockSize; ++i)
             benchmark::DoNotOptimize (detector.process (left[i], right[i]));
 
-    reportPerSample (state);
+    reportPerFrame (state);
 }
 BENCHMARK (BM_LevelDetector)->ArgName ("rms")->Arg (0)->Arg (1);
 
@@ -110,7 +99,7 @@ void BM_GainComputer (benchmark::State& state)
         for (int i = 0; i < blockSize; ++i)
             benchmark::DoNotOptimize (curve.gainDb (levels[i]));
 
-    reportPerSample (state);
+    reportPerFrame (state);
 }
 BENCHMARK (BM_GainComputer);
 
@@ -149,7 +138,7 @@ void BM_StateVariableFilter_ProcessSample (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    reportPerSample (state);
+    reportPerFrame (state);
 }
 BENCHMARK (BM_StateVariableFilter_ProcessSample)->ArgName ("type")->DenseRange (0, 7);
 
@@ -169,7 +158,7 @@ void BM_StateVariableFilter_ProcessBlockPerChannel (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    reportPerSample (state);
+    reportPerFrame (state);
 }
 BENCHMARK (BM_StateVariableFilter_ProcessBlockPerChannel);
 
@@ -188,7 +177,7 @@ void BM_StateVariableFilter_ProcessBlockStereo (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    reportPerSample (state);
+    reportPerFrame (state);
 }
 BENCHMARK (BM_StateVariableFilter_ProcessBlockStereo)->ArgName ("type")->DenseRange (0, 7);
 
@@ -211,7 +200,7 @@ void BM_StateVariableFilter_FourFilterChain (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    reportPerSample (state);
+    reportPerFrame (state);
 }
 BENCHMARK (BM_StateVariableFilter_FourFilterChain);
 
@@ -226,7 +215,7 @@ void BM_StateVariableFilter_UpdateCoefficients (benchmark::State& state)
         benchmark::DoNotOptimize (filter.a1);
     }
 
-    reportPerSample (state);
+    reportPerFrame (state);
 }
 BENCHMARK (BM_StateVariableFilter_UpdateCoefficients);
 
@@ -254,7 +243,7 @@ void BM_SmoothBypass (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    reportPerSample (state);
+    reportPerFrame (state);
 }
 BENCHMARK (BM_SmoothBypass)
     ->ArgNames ({ "latency", "ramping" })
@@ -283,7 +272,7 @@ void BM_SmoothBypass_SettledBypassed (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    reportPerSample (state);
+    reportPerFrame (state);
 }
 BENCHMARK (BM_SmoothBypass_SettledBypassed);
 
@@ -298,7 +287,7 @@ void BM_MeterSource (benchmark::State& state)
         meter.peak[0].exchange (0.0f); // as if the meter took a reading every block
     }
 
-    reportPerSample (state);
+    reportPerFrame (state);
 }
 BENCHMARK (BM_MeterSource);
 

@@ -1,0 +1,97 @@
+#pragma once
+
+// What the benchmarks share: the block format, the per-frame counter, the surroundings a processor
+// needs, parameter setting, programme material and the processBlock loop over it.
+
+#include "core/ProcessorBase.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
+
+namespace ko::benchmarks
+{
+
+/** Every benchmark runs at 48 kHz in 256-sample stereo blocks. */
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+/** Counts one item per stereo frame (both channels), so that the counter "per_sample" reads as
+    the time one frame costs and items_per_second as its inverse. */
+inline void reportPerFrame (benchmark::State& state)
+{
+    const auto frames = static_cast<double> (state.iterations()) * blockSize;
+    state.SetItemsProcessed (static_cast<int64_t> (frames));
+    state.counters["per_sample"] =
+        benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+/** What a processor needs around it: JUCE's message manager, and an application-data folder of its
+    own for the session log, so that a run never writes into the user's folder. */
+struct ProcessorEnvironment
+{
+    ProcessorEnvironment()
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("ko-benchmark-appdata", "", false);
+        folder.createDirectory();
+        setenv ("APPDATA", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ProcessorEnvironment() { folder.deleteRecursively(); }
+
+    juce::File folder;
+    juce::ScopedJuceInitialiser_GUI juce;
+};
+
+/** Sets a parameter to a value in its own units through the tree, as the host would. */
+inline void setParameter (ko::core::ProcessorBase& processor, const char* id, float value)
+{
+    auto* parameter = processor.getStateManager().apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+/** numBlocks blocks of stereo material: frame (t), with t the time in seconds of each sample in
+    turn, gives that sample's left and right values. */
+template <typename Frame>
+juce::AudioBuffer<float> renderMaterial (int numBlocks, Frame frame)
+{
+    juce::AudioBuffer<float> material (2, blockSize * numBlocks);
+
+    for (int i = 0; i < material.getNumSamples(); ++i)
+    {
+        const std::pair<float, float> sample = frame (i / sampleRate);
+        material.setSample (0, i, sample.first);
+        material.setSample (1, i, sample.second);
+    }
+
+    return material;
+}
+
+/** Times processBlock on one block after another of the material, played in a loop. Copying each
+    block in stands for the host handing it over; it costs well under a nanosecond per frame. */
+inline void runProcessBlock (benchmark::State& state, juce::AudioProcessor& processor,
+                             const juce::AudioBuffer<float>& material)
+{
+    const int numBlocks = material.getNumSamples() / blockSize;
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    int position = 0;
+
+    for (auto _ : state)
+    {
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, material, c, position * blockSize, blockSize);
+        position = (position + 1) % numBlocks;
+
+        processor.processBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+
+    reportPerFrame (state);
+}
+
+} // namespace ko::benchmarks
