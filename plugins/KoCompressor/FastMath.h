@@ -1,16 +1,17 @@
 #pragma once
 
+#include "core/dsp/Decibels.h"
+
 #include <cstdint>
 #include <cstring>
 
 namespace ko::plugins::kocompressor::fastmath
 {
 
-/** The level floor of the detector: silence and anything quieter reads -120 dB. */
-constexpr float floorDb = -120.0f;
-
-/** The gain at or below which the compressor outputs silence instead of a tiny factor. */
-constexpr float silenceDb = -100.0f;
+/** The level floor of the detector (-120 dB) and the gain at or below which the compressor outputs
+    silence (-100 dB): those of ko::core::decibels, which these approximations stand in for. */
+using ko::core::decibels::floorDb;
+using ko::core::decibels::silenceDb;
 
 namespace detail
 {

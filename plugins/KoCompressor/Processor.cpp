@@ -4,6 +4,7 @@
 #include "Parameters.h"
 #include "core/RawParameterValue.h"
 #include "core/dsp/AtomicExtremes.h"
+#include "core/dsp/Decibels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +93,7 @@ float Processor::makeupFactor (const Settings& settings) noexcept
     const float automatic = settings.autoMakeup ? (1.0f - 1.0f / ratio) * settings.thresholdDb * 0.5f : 0.0f;
     const float makeupDb = settings.makeupDb - automatic;
 
-    return makeupDb > fastmath::silenceDb ? std::pow (10.0f, makeupDb * 0.05f) : 0.0f;
+    return ko::core::decibels::toGain (makeupDb);
 }
 
 void Processor::prepare (double newSampleRate, int maximumBlockSize)

@@ -2,6 +2,7 @@
 // passes, and a saved state that brings back chosen settings, down to the audio they make.
 
 #include "HostSupport.h"
+#include "SineFit.h"
 
 #ifdef KO_MODULE_KODEESSER
 
@@ -11,25 +12,10 @@ using namespace ko::tests::host;
 
 constexpr double sampleRate = 48000.0;
 
-/** The amplitude of the sine of this frequency in samples [start, start + count) of a channel,
-    by least squares on a sine and a cosine. */
+/** The amplitude of the sine of this frequency in samples [start, start + count) of a channel. */
 double amplitudeAt (const juce::AudioBuffer<float>& buffer, int channel, int start, int count, double frequency)
 {
-    double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
-
-    for (int n = start; n < start + count; ++n)
-    {
-        const double phase = juce::MathConstants<double>::twoPi * frequency * n / sampleRate;
-        const double s = std::sin (phase), c = std::cos (phase), y = buffer.getSample (channel, n);
-        ss += s * s;
-        sc += s * c;
-        cc += c * c;
-        ys += y * s;
-        yc += y * c;
-    }
-
-    const double determinant = ss * cc - sc * sc;
-    return std::hypot ((ys * cc - yc * sc) / determinant, (yc * ss - ys * sc) / determinant);
+    return ko::tests::fittedAmplitude (buffer.getReadPointer (channel), start, count, frequency, sampleRate);
 }
 
 /** 0.5 at 500 Hz plus, when asked, 0.5 at 8 kHz, on both channels, one second. */

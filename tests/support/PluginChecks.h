@@ -26,6 +26,15 @@ struct PresetRow
     std::vector<float> values;
 };
 
+/** Sets a parameter to a value in its own units through the parameter tree, as a host or the
+    editor would. */
+inline void setParameter (ko::core::ProcessorBase& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.getStateManager().apvts.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
 inline juce::String idOf (juce::AudioProcessorParameter* parameter)
 {
     return dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->paramID;

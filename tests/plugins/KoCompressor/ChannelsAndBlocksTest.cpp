@@ -20,13 +20,6 @@ Settings busy()
     return s;
 }
 
-void expectIdentical (const juce::AudioBuffer<float>& a, int channelA, const juce::AudioBuffer<float>& b, int channelB)
-{
-    ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
-    for (int i = 0; i < a.getNumSamples(); ++i)
-        ASSERT_EQ (a.getSample (channelA, i), b.getSample (channelB, i)) << i;
-}
-
 // A loud left channel reduces a quiet right one by the same gain, sample for sample: the detector
 // hears max (|left|, |right|), and one gain serves both channels.
 TEST (KoCompressorChannels, LoudLeftReducesTheRightEqually)

@@ -3,6 +3,7 @@
 // Drives the compressor's Processor directly: parameters through the tree, audio through
 // prepareToPlay and processBlock, plus the signals and the closed-form curve the tests compare with.
 
+#include "PluginChecks.h"
 #include "plugins/KoCompressor/Processor.h"
 
 #include <gtest/gtest.h>
@@ -39,12 +40,7 @@ public:
     }
 
     /** Sets a parameter through the tree, as the host or the editor would. */
-    void set (const char* id, float value)
-    {
-        auto* parameter = processor->getStateManager().apvts.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    void set (const char* id, float value) { setParameter (*processor, id, value); }
 
     /** The value the processor reads for a parameter (after the range has snapped it). */
     float value (const char* id) const { return processor->getStateManager().apvts.getRawParameterValue (id)->load(); }
@@ -172,6 +168,15 @@ inline double curveDb (double levelDb, double thresholdDb, double ratio)
 inline double toDb (double x)
 {
     return 20.0 * std::log10 (std::abs (x));
+}
+
+/** Channel channelA of a and channel channelB of b hold the same samples. */
+inline void expectIdentical (const juce::AudioBuffer<float>& a, int channelA, const juce::AudioBuffer<float>& b,
+                             int channelB)
+{
+    ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        ASSERT_EQ (a.getSample (channelA, i), b.getSample (channelB, i)) << "channel " << channelA << " sample " << i;
 }
 
 /** The gain the compressor applied at one sample, in dB. */

@@ -145,8 +145,7 @@ TEST (KoCompressorMix, ZeroGivesTheInput)
     const auto output = rig.processed (input);
 
     for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < input.getNumSamples(); ++i)
-            ASSERT_EQ (output.getSample (c, i), input.getSample (c, i)) << c << " " << i;
+        expectIdentical (output, c, input, c);
 
     EXPECT_LT (rig.heldMinGain(), -20.0f); // the reduction itself still runs
 }

@@ -33,8 +33,7 @@ TEST (KoCompressorSidechainFilter, KeepsALowToneOutOfTheDetector)
 
     EXPECT_EQ (withFilter.heldMinGain(), 0.0f);
     for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < input.getNumSamples(); ++i)
-            ASSERT_EQ (output.getSample (c, i), input.getSample (c, i)) << c << " " << i;
+        expectIdentical (output, c, input, c);
 
     Rig withoutFilter; // scHpf 20 Hz: "off"
     const auto squashed = withoutFilter.processed (input);

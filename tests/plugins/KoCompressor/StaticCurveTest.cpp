@@ -120,8 +120,7 @@ TEST (KoCompressorStaticCurve, RatioOneLeavesEveryLevelUntouched)
     const auto output = rig.processed (input);
 
     for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < input.getNumSamples(); ++i)
-            ASSERT_EQ (output.getSample (c, i), input.getSample (c, i)) << c << " " << i;
+        expectIdentical (output, c, input, c);
 
     EXPECT_EQ (rig.takeMinGain(), 0.0f);
     EXPECT_EQ (rig.heldMinGain(), 0.0f);

@@ -32,7 +32,7 @@ std::complex<double> measuredResponse (Rig& rig, double frequency, int channel =
 
     rig.prepare();
     rig.run (buffer);
-    return phasorOf (buffer.getReadPointer (channel), settle, measure, frequency, rate) / 0.5;
+    return fitSine (buffer.getReadPointer (channel), settle, measure, frequency, rate) / 0.5;
 }
 
 struct SplitCase

@@ -4,6 +4,8 @@
 // parameters set through the parameter tree, plus the signals and the closed-form responses the
 // tests compare it with.
 
+#include "PluginChecks.h"
+#include "SineFit.h"
 #include "plugins/KoDeEsser/Processor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,6 +17,9 @@
 
 namespace ko::tests::deesser
 {
+
+/** The sine fit of the response checks: fitSine (y, start, count, frequency, rate) reads H (w). */
+using ko::tests::fitSine;
 
 constexpr double pi = 3.141592653589793238462643383279502884;
 
@@ -33,11 +38,7 @@ public:
     }
 
     /** Sets a parameter in its own units, as a host or the editor would. */
-    void set (const char* id, float value)
-    {
-        auto* parameter = processor.getStateManager().apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    void set (const char* id, float value) { setParameter (processor, id, value); }
 
     void setBypass (bool on) { processor.getBypassParameter()->setValueNotifyingHost (on ? 1.0f : 0.0f); }
 
@@ -112,28 +113,6 @@ inline juce::AudioBuffer<float> programme (int channels, int samples, double rat
     }
 
     return buffer;
-}
-
-/** The complex amplitude of a sine of this frequency in samples [start, start + count): y is
-    fitted by least squares as a sin (w n) + b cos (w n), with n counted from the start of the
-    signal, and a + j b is returned. For an input sin (w n) through a filter H it reads H (w). */
-inline std::complex<double> phasorOf (const float* y, int start, int count, double frequency, double rate)
-{
-    double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
-
-    for (int n = start; n < start + count; ++n)
-    {
-        const double s = std::sin (2.0 * pi * frequency * n / rate);
-        const double c = std::cos (2.0 * pi * frequency * n / rate);
-        ss += s * s;
-        sc += s * c;
-        cc += c * c;
-        ys += y[n] * s;
-        yc += y[n] * c;
-    }
-
-    const double determinant = ss * cc - sc * sc;
-    return { (ys * cc - yc * sc) / determinant, (yc * ss - ys * sc) / determinant };
 }
 
 /** The second-order Butterworth sections of the split at cutoffHz, as the trapezoidal filters

@@ -55,7 +55,7 @@ TEST_P (KoDeEsserStaticCurve, SettlesOnTheCurveAtTheHighBandRmsLevelAndReducesOn
     const ButterworthSections sections (sibilantHz, c.freqHz, c.sampleRate);
     const double gain = std::pow (10.0, c.expectedGainDb / 20.0);
     const auto expected = gain * sections.highBand() + sections.lowBand();
-    const auto measured = phasorOf (buffer.getReadPointer (0), settle, measure, sibilantHz, c.sampleRate) / amplitude;
+    const auto measured = fitSine (buffer.getReadPointer (0), settle, measure, sibilantHz, c.sampleRate) / amplitude;
     EXPECT_NEAR (std::abs (measured - expected), 0.0, 3.0e-4);
 }
 
@@ -116,7 +116,7 @@ TEST_P (KoDeEsserLowTone, A300HzToneAtFullScaleIsNeverReduced)
 
     EXPECT_EQ (rig.processor.minGainDb[0].load(), 0.0f);
     EXPECT_EQ (rig.processor.minGainDb[1].load(), 0.0f);
-    EXPECT_NEAR (std::abs (phasorOf (buffer.getReadPointer (0), 24000, 24000, 300.0, 48000.0)), 1.0, 1.0e-3);
+    EXPECT_NEAR (std::abs (fitSine (buffer.getReadPointer (0), 24000, 24000, 300.0, 48000.0)), 1.0, 1.0e-3);
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, KoDeEsserLowTone,

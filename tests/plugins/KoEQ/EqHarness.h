@@ -4,6 +4,7 @@
 // prepareToPlay and processBlock.
 
 #include "EqResponse.h"
+#include "PluginChecks.h"
 #include "plugins/KoEQ/Processor.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +26,7 @@ public:
     }
 
     /** Sets a parameter by its value in its own units, as a host gesture would. */
-    void set (const juce::String& id, float value)
-    {
-        auto* parameter = processor.getStateManager().apvts.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    void set (const juce::String& id, float value) { setParameter (processor, id, value); }
 
     void set (const EqSettings& s)
     {

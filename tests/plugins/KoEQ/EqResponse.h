@@ -4,6 +4,8 @@
 // the textbook analogue prototypes of the four filters, bilinear-transformed (each corner pre-warped
 // so that it lands on its own frequency), and a least-squares sine fit that reads a measured gain.
 
+#include "SineFit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -95,29 +97,11 @@ inline std::vector<float> sineWave (double frequency, double sampleRate, float a
 }
 
 /** The amplitude, relative to inputAmplitude, in dB, of the sinusoid at that frequency in
-    samples[first, first + count): a least-squares fit of a sin + b cos, which needs no whole
-    number of periods. Sample n of the buffer is at phase 2 pi f n / fs. */
+    samples[first, first + count), by a least-squares sine fit. */
 inline double measuredGainDb (const float* samples, int first, int count, double frequency, double sampleRate,
                               double inputAmplitude)
 {
-    constexpr double twoPi = 6.283185307179586476925286766559;
-    double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
-
-    for (int n = first; n < first + count; ++n)
-    {
-        const double phase = twoPi * frequency * n / sampleRate;
-        const double sn = std::sin (phase), cs = std::cos (phase), y = samples[n];
-        ss += sn * sn;
-        sc += sn * cs;
-        cc += cs * cs;
-        ys += y * sn;
-        yc += y * cs;
-    }
-
-    const double determinant = ss * cc - sc * sc;
-    const double a = (ys * cc - yc * sc) / determinant;
-    const double b = (yc * ss - ys * sc) / determinant;
-    return 20.0 * std::log10 (std::hypot (a, b) / inputAmplitude);
+    return 20.0 * std::log10 (fittedAmplitude (samples, first, count, frequency, sampleRate) / inputAmplitude);
 }
 
 } // namespace ko::tests::koeq

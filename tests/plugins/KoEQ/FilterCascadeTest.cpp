@@ -37,11 +37,7 @@ std::vector<StateVariableFilter> makeFilters (int count)
         auto& f = filters[static_cast<size_t> (i)];
         const auto& d = designs[static_cast<size_t> (i) % designs.size()];
         f.prepare (48000.0, 2);
-        f.type = d.type;
-        f.cutoffHz = d.cutoffHz;
-        f.q = d.q;
-        f.gainDb = d.gainDb;
-        f.updateCoefficients();
+        f.setDesign (d.type, d.cutoffHz, d.q, d.gainDb);
     }
 
     return filters;

@@ -80,11 +80,7 @@ TEST (KoEQResponseModel, AgreesWithTheFiltersMagnitudeQuery)
     {
         StateVariableFilter filter;
         filter.prepare (48000.0, 2);
-        filter.type = row.type;
-        filter.cutoffHz = row.cutoff;
-        filter.q = row.q;
-        filter.gainDb = row.gain;
-        filter.updateCoefficients();
+        filter.setDesign (row.type, row.cutoff, row.q, row.gain);
 
         for (const double f : probeFrequencies (48000.0))
             EXPECT_NEAR (filter.getMagnitudeDb (static_cast<float> (f)), responseDb (row.settings, f, 48000.0), 1.0e-3)

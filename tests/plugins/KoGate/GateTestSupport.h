@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PluginChecks.h"
 #include "plugins/KoGate/Processor.h"
 
 #include <gtest/gtest.h>
@@ -82,11 +83,7 @@ class GateUnderTest
 {
 public:
     /** Sets a parameter in its own units, as a host would. */
-    void set (const juce::String& id, float value)
-    {
-        auto* parameter = processor.getStateManager().apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    void set (const juce::String& id, float value) { setParameter (processor, id, value); }
 
     /** The value the processor reads for a parameter (snapped to its steps). */
     float value (const juce::String& id) { return processor.getStateManager().apvts.getRawParameterValue (id)->load(); }

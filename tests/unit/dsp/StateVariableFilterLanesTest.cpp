@@ -33,11 +33,7 @@ StateVariableFilter makeFilter (const Design& d, double sampleRate = 48000.0)
 {
     StateVariableFilter f;
     f.prepare (sampleRate, 2);
-    f.type = d.type;
-    f.cutoffHz = d.cutoffHz;
-    f.q = d.q;
-    f.gainDb = d.gainDb;
-    f.updateCoefficients();
+    f.setDesign (d.type, d.cutoffHz, d.q, d.gainDb);
     return f;
 }
 

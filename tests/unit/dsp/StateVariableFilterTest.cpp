@@ -1,4 +1,5 @@
 #include "core/dsp/StateVariableFilter.h"
+#include "SineFit.h"
 
 #include <gtest/gtest.h>
 
@@ -117,35 +118,19 @@ double prototypeDb (const Design& d, double frequencyHz)
 }
 
 /** Runs a unit sine through processSample on one channel and returns its gain in dB, from a
-    least-squares fit of a sine and a cosine to the output once the transient has died away. */
+    least-squares sine fit to the output once the transient has died away. */
 double measuredDb (StateVariableFilter& f, int channel, double frequencyHz, double settleSeconds = 1.0,
                    double windowSeconds = 0.5)
 {
     const auto settle = static_cast<int> (settleSeconds * f.sampleRate);
     const auto window = static_cast<int> (windowSeconds * f.sampleRate);
-    const double w = 2.0 * pi * frequencyHz / f.sampleRate;
+    std::vector<float> output (static_cast<std::size_t> (settle + window));
 
-    double ss = 0.0, cc = 0.0, sc = 0.0, ys = 0.0, yc = 0.0;
     for (int n = 0; n < settle + window; ++n)
-    {
-        const double sn = std::sin (w * n);
-        const double y = f.processSample (channel, static_cast<float> (sn));
+        output[static_cast<std::size_t> (n)] =
+            f.processSample (channel, static_cast<float> (std::sin (2.0 * pi * frequencyHz / f.sampleRate * n)));
 
-        if (n < settle)
-            continue;
-
-        const double cn = std::cos (w * n);
-        ss += sn * sn;
-        cc += cn * cn;
-        sc += sn * cn;
-        ys += y * sn;
-        yc += y * cn;
-    }
-
-    const double det = ss * cc - sc * sc;
-    const double a = (ys * cc - yc * sc) / det;
-    const double b = (yc * ss - ys * sc) / det;
-    return 20.0 * std::log10 (std::hypot (a, b));
+    return 20.0 * std::log10 (ko::tests::fittedAmplitude (output.data(), settle, window, frequencyHz, f.sampleRate));
 }
 
 TEST (StateVariableFilter, ConstructionDefaults)
