@@ -31,9 +31,9 @@ public:
     }
 
     /** Gives the envelope new times, once per block where they follow parameters. The coefficients
-        depend on the times and the sample rate alone, so they are recomputed (two exp calls each)
-        only when a time changed; the coefficients must be current for the sample rate, as
-        prepare() and updateCoefficients() leave them. The state is not touched. */
+        depend on the times and the sample rate alone, so they are recomputed (two exp calls) only
+        when a time changed; they must be current for the sample rate, as prepare() and
+        updateCoefficients() leave them. The state is not touched. */
     void setTimes (float newAttackMs, float newReleaseMs) noexcept
     {
         if (newAttackMs == attackMs && newReleaseMs == releaseMs)
