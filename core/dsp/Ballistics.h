@@ -62,7 +62,7 @@ public:
     */
     float process (float target) noexcept
     {
-        state = attackWhenFalling ? step<true> (state, target) : step<false> (state, target);
+        state = stepFrom (state, target, attackWhenFalling ? target < state : target > state);
         return state;
     }
 
@@ -72,9 +72,7 @@ public:
     template <bool falling>
     float step (float from, float target) const noexcept
     {
-        const bool isAttack = falling ? target < from : target > from;
-        const float coef = isAttack ? attackCoef : releaseCoef;
-        return target + coef * (from - target);
+        return stepFrom (from, target, falling ? target < from : target > from);
     }
 
     /** Puts the state back to startValue if it is NaN or infinite, and says whether it did.
@@ -115,6 +113,13 @@ public:
     bool attackWhenFalling = false;
 
 private:
+    /** One step from `from` toward target with the attack or the release coefficient. */
+    float stepFrom (float from, float target, bool isAttack) const noexcept
+    {
+        const float coef = isAttack ? attackCoef : releaseCoef;
+        return target + coef * (from - target);
+    }
+
     /** exp (-1 / (time in samples)), worked out in double precision and stored as float. */
     static float coefficientFor (float timeMs, double rate) noexcept
     {

@@ -170,9 +170,11 @@ float Processor::computeGains (const BlockSettings& settings, int numSamples) no
     float* const gains = highBandGains.data();
 
     // Local copies keep the states in registers: the stores to gains could otherwise alias them.
+    // The curve's ratio and knee are spelled out as the constants they are, so that the compiler
+    // folds the curve's fixed terms (the knee's kind, 1 / ratio) out of the loop.
     auto levelDetector = detector;
     auto envelope = gainEnvelope;
-    const auto curve = gainComputer;
+    const ko::core::GainComputer curve { gainComputer.thresholdDb, ratio, kneeDb };
 
     float blockMin = 0.0f;
 
