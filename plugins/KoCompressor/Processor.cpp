@@ -200,7 +200,9 @@ void Processor::processChunk (float* left, float* right, int start, int numSampl
 void Processor::staticGain (const float* detectorLeft, const float* detectorRight, float* gainDb,
                             int numSamples) const noexcept
 {
-    const auto curve = gainComputer;
+    // The knee spelled out as the constant it is, so that the compiler folds the knee's kind out of
+    // the vector loop.
+    const ko::core::GainComputer curve { gainComputer.thresholdDb, gainComputer.ratio, kneeDb };
 
     for (int i = 0; i < numSamples; ++i)
         gainDb[i] = curve.gainDb (fastmath::levelToDb (LevelDetector::peakOf (detectorLeft[i], detectorRight[i])));
