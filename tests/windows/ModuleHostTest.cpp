@@ -9,40 +9,18 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
-#include <map>
 #include <string>
 
 namespace
 {
 using namespace ko::tests::windows;
 
-/** Module paths, from the build: the DLL inside the bundle, which is what JUCE 7.0.5's Windows
-    VST3 host looks for (given the bundle folder it finds nothing). */
-const std::map<std::string, const char*>& builtModules()
-{
-    static const std::map<std::string, const char*> modules {
-#ifdef KO_MODULE_KOCOMPRESSOR
-        { "KoCompressor", KO_MODULE_KOCOMPRESSOR },
-#endif
-#ifdef KO_MODULE_KOGATE
-        { "KoGate", KO_MODULE_KOGATE },
-#endif
-#ifdef KO_MODULE_KODEESSER
-        { "KoDeEsser", KO_MODULE_KODEESSER },
-#endif
-#ifdef KO_MODULE_KOEQ
-        { "KoEQ", KO_MODULE_KOEQ },
-#endif
-    };
-    return modules;
-}
-
 std::vector<ModuleScenario> builtScenarios()
 {
     std::vector<ModuleScenario> built;
 
     for (auto& scenario : moduleScenarios())
-        if (builtModules().count (scenario.name) != 0)
+        if (findBuiltModule (scenario.name) != nullptr)
             built.push_back (scenario);
 
     return built;
@@ -53,7 +31,7 @@ class WindowsModule : public ::testing::TestWithParam<ModuleScenario>
 protected:
     void SetUp() override
     {
-        const auto dll = fromBuildPath (builtModules().at (GetParam().name));
+        const auto dll = fromBuildPath (findBuiltModule (GetParam().name)->path);
         ASSERT_TRUE (dll.existsAsFile()) << dll.getFullPathName();
 
         juce::OwnedArray<juce::PluginDescription> found;

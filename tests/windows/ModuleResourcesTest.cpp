@@ -16,30 +16,6 @@ namespace
 {
 using namespace ko::tests::windows;
 
-struct BuiltModule
-{
-    std::string name;
-    const char* path;
-};
-
-std::vector<BuiltModule> builtModules()
-{
-    return {
-#ifdef KO_MODULE_KOCOMPRESSOR
-        { "KoCompressor", KO_MODULE_KOCOMPRESSOR },
-#endif
-#ifdef KO_MODULE_KOGATE
-        { "KoGate", KO_MODULE_KOGATE },
-#endif
-#ifdef KO_MODULE_KODEESSER
-        { "KoDeEsser", KO_MODULE_KODEESSER },
-#endif
-#ifdef KO_MODULE_KOEQ
-        { "KoEQ", KO_MODULE_KOEQ },
-#endif
-    };
-}
-
 /** One node of a version resource: a key, its value and its children. */
 struct VersionNode
 {

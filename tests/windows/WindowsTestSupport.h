@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace ko::tests::windows
 {
@@ -22,6 +24,44 @@ inline juce::File folderFromEnvironment (const char* name)
 {
     const char* value = std::getenv (name);
     return value != nullptr && *value != 0 ? fromBuildPath (value) : juce::File::getCurrentWorkingDirectory();
+}
+
+/** A Windows module the build made: its name and the path of the DLL inside its bundle, which is
+    what JUCE 7.0.5's Windows VST3 host looks for (given the bundle folder it finds nothing). */
+struct BuiltModule
+{
+    std::string name;
+    const char* path;
+};
+
+/** The modules of this build, in the family's order. */
+inline const std::vector<BuiltModule>& builtModules()
+{
+    static const std::vector<BuiltModule> modules {
+#ifdef KO_MODULE_KOCOMPRESSOR
+        { "KoCompressor", KO_MODULE_KOCOMPRESSOR },
+#endif
+#ifdef KO_MODULE_KOGATE
+        { "KoGate", KO_MODULE_KOGATE },
+#endif
+#ifdef KO_MODULE_KODEESSER
+        { "KoDeEsser", KO_MODULE_KODEESSER },
+#endif
+#ifdef KO_MODULE_KOEQ
+        { "KoEQ", KO_MODULE_KOEQ },
+#endif
+    };
+    return modules;
+}
+
+/** The built module of that name, or null. */
+inline const BuiltModule* findBuiltModule (const std::string& name)
+{
+    for (const auto& module : builtModules())
+        if (module.name == name)
+            return &module;
+
+    return nullptr;
 }
 
 } // namespace ko::tests::windows
