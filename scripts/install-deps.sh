@@ -4,6 +4,7 @@
 #   scripts/install-deps.sh build   # what the VST3 modules need
 #   scripts/install-deps.sh test    # that, plus what the tests and benchmarks need
 set -euo pipefail
+source "$(dirname "$0")/lib/packages.sh"
 
 what=${1:-build}
 
@@ -18,17 +19,4 @@ if [[ $what == test ]]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xauth)
 fi
 
-missing=()
-for package in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-  [[ $status == "install ok installed" ]] || missing+=("$package")
-done
-
-((${#missing[@]} == 0)) && exit 0
-
-echo "Installing: ${missing[*]}"
-sudo=()
-((EUID == 0)) || sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+install_missing_packages "${packages[@]}"

@@ -4,6 +4,7 @@
 #   scripts/install-windows-toolchain.sh           # install what is missing
 #   scripts/install-windows-toolchain.sh --check   # only tell (exit status 0 when all are there)
 set -euo pipefail
+source "$(dirname "$0")/lib/packages.sh"
 
 packages=(
   cmake ninja-build ccache juce-modules-source
@@ -12,22 +13,9 @@ packages=(
   wine wine64 xvfb xauth
 )
 
-missing=()
-for package in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-  [[ $status == "install ok installed" ]] || missing+=("$package")
-done
-
 if [[ ${1:-} == --check ]]; then
-  ((${#missing[@]} == 0))
+  [[ -z $(missing_packages "${packages[@]}") ]]
   exit
 fi
 
-((${#missing[@]} == 0)) && exit 0
-
-echo "Installing: ${missing[*]}"
-sudo=()
-((EUID == 0)) || sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+install_missing_packages "${packages[@]}"
