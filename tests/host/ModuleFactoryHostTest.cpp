@@ -1,5 +1,7 @@
 // The identity a host reads from each module's VST3 factory, read the way a host reads it.
 
+#include "ModuleTable.h"
+
 #include <pluginterfaces/base/ipluginbase.h>
 
 #include <gtest/gtest.h>
@@ -18,31 +20,14 @@ namespace
 {
 using namespace Steinberg;
 
-struct ModuleIdentity
-{
-    const char* sharedObject;
-    const char* name;
-    const char* pluginCode;
-    const char* subCategories;
-};
+using ko::tests::host::ModuleIdentity;
 
-const std::vector<ModuleIdentity>& shippedModules()
+// The test plug-in first: it stands for the framework alone.
+std::vector<ModuleIdentity> modulesToCheck()
 {
-    static const std::vector<ModuleIdentity> modules {
-        { KO_MODULE_KOTESTPLUGIN, "KoTestPlugin", "KoTp", "Fx|Dynamics" },
-#ifdef KO_MODULE_KOCOMPRESSOR
-        { KO_MODULE_KOCOMPRESSOR, "KoCompressor", "VaVi", "Fx|Dynamics" },
-#endif
-#ifdef KO_MODULE_KOGATE
-        { KO_MODULE_KOGATE, "KoGate", "RaRo", "Fx|Dynamics" },
-#endif
-#ifdef KO_MODULE_KODEESSER
-        { KO_MODULE_KODEESSER, "KoDeEsser", "KoDs", "Fx|Dynamics" },
-#endif
-#ifdef KO_MODULE_KOEQ
-        { KO_MODULE_KOEQ, "KoEQ", "KoEq", "Fx|EQ" },
-#endif
-    };
+    std::vector<ModuleIdentity> modules { ko::tests::host::testModule };
+    const auto& shipped = ko::tests::host::shippedModules();
+    modules.insert (modules.end(), shipped.begin(), shipped.end());
     return modules;
 }
 
@@ -140,7 +125,7 @@ TEST_P (ModuleFactory, RegistersTheClassesUnderThePluginsIdentity)
         EXPECT_STREQ (info.vendor, "De Zarir");
         EXPECT_STREQ (info.version, "1.0.0");
         EXPECT_STREQ (info.sdkVersion, "VST 3.7.2");
-        EXPECT_STREQ (info.subCategories, module.subCategories);
+        EXPECT_STREQ (info.subCategories, module.category);
         EXPECT_EQ (info.cardinality, PClassInfo::kManyInstances);
         EXPECT_EQ (info.classFlags, 0u);
 
@@ -151,7 +136,7 @@ TEST_P (ModuleFactory, RegistersTheClassesUnderThePluginsIdentity)
     factory2->release();
 }
 
-INSTANTIATE_TEST_SUITE_P (Modules, ModuleFactory, ::testing::ValuesIn (shippedModules()),
+INSTANTIATE_TEST_SUITE_P (Modules, ModuleFactory, ::testing::ValuesIn (modulesToCheck()),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace

@@ -2,6 +2,7 @@
 // as the host's bypass, and a state that restores every parameter in a fresh instance.
 
 #include "HostSupport.h"
+#include "ModuleTable.h"
 
 #include <string>
 
@@ -9,34 +10,7 @@ namespace
 {
 using namespace ko::tests::host;
 
-struct Shipped
-{
-    const char* sharedObject;
-    const char* name;
-    const char* category;
-    const char* parameterNames;
-};
-
-std::vector<Shipped> shippedModules()
-{
-    return {
-#ifdef KO_MODULE_KOCOMPRESSOR
-        { KO_MODULE_KOCOMPRESSOR, "KoCompressor", "Fx|Dynamics",
-          "Threshold,Ratio,Attack,Release,Makeup,Auto Makeup,Mix,SC Filter,Bypass" },
-#endif
-#ifdef KO_MODULE_KOGATE
-        { KO_MODULE_KOGATE, "KoGate", "Fx|Dynamics", "Threshold,Attack,Hold,Release,Range,SC Filter,Bypass" },
-#endif
-#ifdef KO_MODULE_KODEESSER
-        { KO_MODULE_KODEESSER, "KoDeEsser", "Fx|Dynamics", "Frequency,Threshold,Range,Listen,Bypass" },
-#endif
-#ifdef KO_MODULE_KOEQ
-        { KO_MODULE_KOEQ, "KoEQ", "Fx|EQ", "HPF,Low,Mid,Mid Freq,High,Bypass" },
-#endif
-    };
-}
-
-class ShippedModule : public ::testing::TestWithParam<Shipped>
+class ShippedModule : public ::testing::TestWithParam<ModuleIdentity>
 {
 };
 
