@@ -120,7 +120,8 @@ bool PresetManager::savePreset (const juce::String& name)
         !file.getParentDirectory().createDirectory())
         return false;
 
-    auto state = apvts.copyState().createCopy();
+    // copyState already hands back a deep copy of our own to change.
+    auto state = apvts.copyState();
 
     for (int i = state.getNumChildren(); --i >= 0;)
         if (state.getChild (i).getProperty ("id").toString() == bypassId)

@@ -120,8 +120,8 @@ void StateManager::beginNewTransaction()
 
 void StateManager::storeSnapshot (int slot)
 {
-    const auto state = apvts.copyState();
-    snapshots[juce::jlimit (0, 1, slot)] = state.createCopy();
+    // copyState already hands back a deep copy that shares nothing with the live tree.
+    snapshots[juce::jlimit (0, 1, slot)] = apvts.copyState();
 }
 
 } // namespace ko::core
