@@ -17,6 +17,8 @@ packages=(
 
 if [[ $what == test ]]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xauth)
+  # The embedded fonts' sources (scripts/update-fonts.sh) and the check of their tables.
+  packages+=(fonts-manrope fonts-karmilla fonts-inter-variable python3)
 fi
 
 install_missing_packages "${packages[@]}"

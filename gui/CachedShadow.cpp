@@ -1,0 +1,40 @@
+#include "gui/CachedShadow.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ko::gui
+{
+
+CachedShadow::CachedShadow (const ShadowSpec& shadowSpec)
+    : spec (shadowSpec)
+{
+}
+
+float CachedShadow::renderScaleFor (juce::Graphics& g)
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    return std::isfinite (scale) ? std::clamp (scale, 0.25f, 8.0f) : 1.0f;
+}
+
+void CachedShadow::render (juce::Graphics& g, const juce::Path& path)
+{
+    if (path.isEmpty() || spec.colour.isTransparent())
+        return;
+
+    const auto scale = renderScaleFor (g);
+
+    if (cachedScale != scale || !(cachedPath == path))
+    {
+        cached = renderShadow (path, scale);
+        cachedPath = path;
+        cachedScale = scale;
+        ++renderCount;
+    }
+
+    if (cached.image.isValid())
+        g.drawImageTransformed (cached.image,
+                                juce::AffineTransform::translation (cached.origin.toFloat()).scaled (1.0f / scale));
+}
+
+} // namespace ko::gui

@@ -1,0 +1,23 @@
+#include "gui/DropShadow.h"
+
+namespace ko::gui
+{
+
+DropShadow::DropShadow (const ShadowSpec& shadowSpec)
+    : CachedShadow (shadowSpec)
+{
+}
+
+ShadowImage DropShadow::renderShadow (const juce::Path& path, float scale) const
+{
+    const auto sigma = sigmaAt (scale);
+    const auto toPhysical = juce::AffineTransform::translation (spec.offset.toFloat()).scaled (scale);
+    const auto area =
+        path.getBoundsTransformed (toPhysical).getSmallestIntegerContainer().expanded (gaussianBlurReach (sigma) + 1);
+
+    auto plane = coverageOf (path, toPhysical, area);
+    gaussianBlur (plane, sigma);
+    return shadowImageOf (plane, spec.colour);
+}
+
+} // namespace ko::gui

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+namespace ko::tests::gui
+{
+
+/** A transparent ARGB image of width x height logical pixels at the scale, painted by the function in
+    logical coordinates. */
+inline juce::Image paintedImage (int width, int height, float scale, const std::function<void (juce::Graphics&)>& paint)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (static_cast<float> (width) * scale),
+                       juce::roundToInt (static_cast<float> (height) * scale), true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    paint (g);
+    return image;
+}
+
+/** The component (with its look and feel) rendered at scale 1. */
+inline juce::Image snapshotOf (juce::Component& component)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+}
+
+inline ::testing::AssertionResult coloursNear (juce::Colour actual, juce::Colour expected, int tolerance = 1)
+{
+    const bool near = std::abs (actual.getAlpha() - expected.getAlpha()) <= tolerance &&
+                      std::abs (actual.getRed() - expected.getRed()) <= tolerance &&
+                      std::abs (actual.getGreen() - expected.getGreen()) <= tolerance &&
+                      std::abs (actual.getBlue() - expected.getBlue()) <= tolerance;
+
+    if (near)
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "colour " << actual.toDisplayString (true) << " is not within " << tolerance
+                                         << " of " << expected.toDisplayString (true);
+}
+
+inline ::testing::AssertionResult pixelIs (const juce::Image& image, int x, int y, juce::Colour expected,
+                                           int tolerance = 1)
+{
+    return coloursNear (image.getPixelAt (x, y), expected, tolerance) << " at (" << x << ", " << y << ")";
+}
+
+/** How many pixels in the area are within the tolerance of the colour. */
+inline int countPixelsNear (const juce::Image& image, juce::Colour colour, int tolerance = 2,
+                            juce::Rectangle<int> area = {})
+{
+    if (area.isEmpty())
+        area = image.getBounds();
+
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += coloursNear (image.getPixelAt (x, y), colour, tolerance) ? 1 : 0;
+
+    return count;
+}
+
+/** The smallest rectangle holding every pixel the test accepts; empty when none does. */
+inline juce::Rectangle<int> boundsOfPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& test)
+{
+    juce::Rectangle<int> bounds;
+    bool any = false;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (test (image.getPixelAt (x, y)))
+            {
+                const juce::Rectangle<int> pixel (x, y, 1, 1);
+                bounds = any ? bounds.getUnion (pixel) : pixel;
+                any = true;
+            }
+
+    return bounds;
+}
+
+/** Text drawn in one colour over a fill in another: every pixel of the area is a blend of the two. */
+struct TextOverFill
+{
+    int textPixels = 0;     // pixels that differ from the fill
+    int otherPixels = 0;    // pixels that are no blend of the fill and the text colour
+    float strongest = 0.0f; // the largest share of the text colour in a pixel
+    juce::Rectangle<int> ink;
+};
+
+inline TextOverFill textOverFill (const juce::Image& image, juce::Rectangle<int> area, juce::Colour fill,
+                                  juce::Colour text)
+{
+    TextOverFill result;
+    const float fillRgb[] { fill.getFloatRed(), fill.getFloatGreen(), fill.getFloatBlue() };
+    const float span[] { text.getFloatRed() - fillRgb[0], text.getFloatGreen() - fillRgb[1],
+                         text.getFloatBlue() - fillRgb[2] };
+    const float spanSquared = span[0] * span[0] + span[1] * span[1] + span[2] * span[2];
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            const float rgb[] { pixel.getFloatRed() - fillRgb[0], pixel.getFloatGreen() - fillRgb[1],
+                                pixel.getFloatBlue() - fillRgb[2] };
+            const float share = (rgb[0] * span[0] + rgb[1] * span[1] + rgb[2] * span[2]) / spanSquared;
+            float offLine = 0.0f;
+
+            for (int i = 0; i < 3; ++i)
+                offLine = std::max (offLine, std::abs (rgb[i] - share * span[i]));
+
+            if (offLine > 3.0f / 255.0f)
+                ++result.otherPixels;
+            else if (share > 0.05f)
+            {
+                ++result.textPixels;
+                result.strongest = std::max (result.strongest, share);
+                result.ink =
+                    result.ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : result.ink.getUnion ({ x, y, 1, 1 });
+            }
+        }
+
+    return result;
+}
+
+/** The summed alpha of the image, in whole pixels: how much ink was drawn. */
+inline double inkOf (const juce::Image& image)
+{
+    double ink = 0.0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            ink += image.getPixelAt (x, y).getFloatAlpha();
+
+    return ink;
+}
+
+/** Writes the image as a PNG into the build's screenshot folder, for a look by eye. */
+inline bool writeScreenshot (const juce::Image& image, const juce::String& name)
+{
+#ifdef KO_SCREENSHOT_DIR
+    const juce::File folder (KO_SCREENSHOT_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+#else
+    juce::ignoreUnused (image, name);
+    return true;
+#endif
+}
+
+} // namespace ko::tests::gui
