@@ -5,6 +5,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
+
 namespace ko::gui
 {
 
@@ -35,7 +37,7 @@ protected:
     virtual ShadowImage renderShadow (const juce::Path& path, float scale) const = 0;
 
     /** The blur's sigma in physical pixels: half the radius, at the scale. */
-    float sigmaAt (float scale) const noexcept { return 0.5f * static_cast<float> (spec.radius) * scale; }
+    float sigmaAt (float scale) const noexcept { return 0.5f * static_cast<float> (std::max (spec.radius, 0)) * scale; }
 
     ShadowSpec spec;
 

@@ -12,10 +12,12 @@ ShadowImage DropShadow::renderShadow (const juce::Path& path, float scale) const
 {
     const auto sigma = sigmaAt (scale);
     const auto toPhysical = juce::AffineTransform::translation (spec.offset.toFloat()).scaled (scale);
-    const auto area =
-        path.getBoundsTransformed (toPhysical).getSmallestIntegerContainer().expanded (gaussianBlurReach (sigma) + 1);
+    const auto area = shadowAreaFor (path.getBoundsTransformed (toPhysical), gaussianBlurReach (sigma) + 1);
 
-    auto plane = coverageOf (path, toPhysical, area);
+    if (!area)
+        return {};
+
+    auto plane = coverageOf (path, toPhysical, *area);
     gaussianBlur (plane, sigma);
     return shadowImageOf (plane, spec.colour);
 }

@@ -17,28 +17,31 @@ ShadowImage InnerShadow::renderShadow (const juce::Path& path, float scale) cons
 {
     const auto toPhysical = juce::AffineTransform::scale (scale);
     const auto moved = juce::AffineTransform::translation (spec.offset.toFloat()).scaled (scale);
-    const auto inside = path.getBoundsTransformed (toPhysical).getSmallestIntegerContainer().expanded (1);
+    const auto sigma = sigmaAt (scale);
 
     // The outside must reach as far beyond both shapes as the blur spreads, so that every pass sees
     // it go on.
-    const auto sigma = sigmaAt (scale);
-    const auto area = inside.getUnion (path.getBoundsTransformed (moved).getSmallestIntegerContainer())
-                          .expanded (gaussianBlurReach (sigma) + 2);
+    const auto inside = shadowAreaFor (path.getBoundsTransformed (toPhysical), 1);
+    const auto area =
+        shadowAreaFor (path.getBoundsTransformed (toPhysical).getUnion (path.getBoundsTransformed (moved)),
+                       gaussianBlurReach (sigma) + 3);
 
-    auto outside = coverageOf (path, moved, area);
+    if (!inside || !area)
+        return {};
+
+    auto outside = coverageOf (path, moved, *area);
 
     for (auto& value : outside.values)
         value = 1.0f - value;
 
     gaussianBlur (outside, sigma);
 
-    const auto shape = coverageOf (path, toPhysical, inside);
-    ShadowPlane shadow { inside, shape.values };
-    const auto dx = inside.getX() - area.getX(), dy = inside.getY() - area.getY();
+    auto shadow = coverageOf (path, toPhysical, *inside);
+    const auto dx = inside->getX() - area->getX(), dy = inside->getY() - area->getY();
 
-    for (int y = 0; y < inside.getHeight(); ++y)
-        for (int x = 0; x < inside.getWidth(); ++x)
-            shadow.values[static_cast<size_t> (y * inside.getWidth() + x)] *= outside.at (x + dx, y + dy);
+    for (int y = 0; y < inside->getHeight(); ++y)
+        for (int x = 0; x < inside->getWidth(); ++x)
+            shadow.values[static_cast<size_t> (y * inside->getWidth() + x)] *= outside.at (x + dx, y + dy);
 
     return shadowImageOf (shadow, spec.colour);
 }

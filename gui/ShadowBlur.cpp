@@ -89,6 +89,23 @@ void blurColumns (std::vector<float>& values, std::vector<float>& scratch, int w
 }
 } // namespace
 
+std::optional<juce::Rectangle<int>> shadowAreaFor (juce::Rectangle<float> physicalBounds, int margin)
+{
+    constexpr float limit = 1.0e6f;
+    constexpr juce::int64 maxPixels = 4096 * 4096;
+
+    if (!physicalBounds.isFinite() || physicalBounds.getX() < -limit || physicalBounds.getY() < -limit ||
+        physicalBounds.getRight() > limit || physicalBounds.getBottom() > limit)
+        return std::nullopt;
+
+    const auto area = physicalBounds.getSmallestIntegerContainer().expanded (margin);
+
+    if (static_cast<juce::int64> (area.getWidth()) * area.getHeight() > maxPixels)
+        return std::nullopt;
+
+    return area;
+}
+
 ShadowPlane coverageOf (const juce::Path& path, const juce::AffineTransform& toPhysical, juce::Rectangle<int> area)
 {
     ShadowPlane plane { area, std::vector<float> (static_cast<size_t> (area.getWidth() * area.getHeight())) };

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <optional>
 #include <vector>
 
 namespace ko::gui
@@ -16,6 +17,10 @@ struct ShadowPlane
 
     float at (int x, int y) const noexcept { return values[static_cast<size_t> (y * area.getWidth() + x)]; }
 };
+
+/** The whole-pixel area holding the physical bounds plus a margin on every side; none for bounds that
+    are not finite or an area beyond 4096 x 4096 pixels, which no shadow of the interface reaches. */
+std::optional<juce::Rectangle<int>> shadowAreaFor (juce::Rectangle<float> physicalBounds, int margin);
 
 /** The coverage (0..1, anti-aliased) of a path, taken by the transform into physical pixels, in the area. */
 ShadowPlane coverageOf (const juce::Path& path, const juce::AffineTransform& toPhysical, juce::Rectangle<int> area);

@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh build
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --target ko_render_artwork
-build/scripts/artwork/ko_render_artwork resources
+cmake -S . -B build-artwork -G Ninja -DCMAKE_BUILD_TYPE=Release -DKO_BUILD_TESTS=OFF >/dev/null
+cmake --build build-artwork --target ko_render_artwork
+build-artwork/scripts/artwork/ko_render_artwork resources
 echo "Images drawn into resources/."

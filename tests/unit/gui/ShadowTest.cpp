@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -260,6 +261,37 @@ TEST (CachedShadow, ATransparentShadowOrAnEmptyPathDrawsNothing)
     EXPECT_TRUE (boundsOfPixels (image, [] (juce::Colour c) { return c.getAlpha() > 0; }).isEmpty());
     EXPECT_EQ (invisible.getRenderCount(), 0);
     EXPECT_EQ (visible.getRenderCount(), 0);
+}
+
+TEST (CachedShadow, PathsBeyondAnyScreenAreSkippedAndANegativeRadiusIsSharp)
+{
+    juce::Path huge;
+    huge.addRectangle (0.0f, 0.0f, 5000.0f, 5000.0f);
+    juce::Path broken;
+    broken.startNewSubPath (0.0f, 0.0f);
+    broken.lineTo (std::numeric_limits<float>::quiet_NaN(), 10.0f);
+    broken.lineTo (10.0f, 10.0f);
+
+    ko::gui::DropShadow drop ({ juce::Colours::black, 8, { 0, 2 } });
+    ko::gui::InnerShadow inner (juce::Colours::black, 8, { 0, 2 });
+    const auto image = paintedImage (40, 40, 1.0f,
+                                     [&] (juce::Graphics& g)
+                                     {
+                                         for (const auto* path : { &huge, &broken })
+                                         {
+                                             drop.render (g, *path);
+                                             inner.render (g, *path);
+                                         }
+                                     });
+    EXPECT_TRUE (boundsOfPixels (image, [] (juce::Colour c) { return c.getAlpha() > 0; }).isEmpty());
+
+    // No blur: the shape itself, moved by the offset.
+    ko::gui::DropShadow sharp ({ juce::Colours::black, -4, { 0, 2 } });
+    juce::Path square;
+    square.addRectangle (10.0f, 10.0f, 20.0f, 20.0f);
+    const auto sharpImage = paintedImage (40, 40, 1.0f, [&] (juce::Graphics& g) { sharp.render (g, square); });
+    EXPECT_EQ (boundsOfPixels (sharpImage, [] (juce::Colour c) { return c.getAlpha() > 0; }),
+               juce::Rectangle<int> (10, 12, 20, 20));
 }
 
 } // namespace
