@@ -52,6 +52,23 @@ endfunction()
 function(ko_add_engine_library target)
     add_library(${target} STATIC ${ARGN})
     target_link_libraries(${target} PUBLIC ko_core PRIVATE ko_warnings)
+    ko_hide_library_symbols(${target})
+endfunction()
+
+# ko_add_editor_library(<target> ENGINE <engine library> SOURCES <sources...>)
+#
+# A plug-in's editor and display views, on its engine library and the interface kit. The engine
+# library, its tests and the benchmarks stay free of the kit; the module and the editor tests link
+# this one.
+function(ko_add_editor_library target)
+    cmake_parse_arguments(ARG "" "ENGINE" "SOURCES" ${ARGN})
+    add_library(${target} STATIC ${ARG_SOURCES})
+    target_link_libraries(${target} PUBLIC ${ARG_ENGINE} ko_gui PRIVATE ko_warnings)
+    ko_hide_library_symbols(${target})
+endfunction()
+
+# Libraries that go into a module: position independent, with nothing exported from the module.
+function(ko_hide_library_symbols target)
     set_target_properties(${target} PROPERTIES
         POSITION_INDEPENDENT_CODE TRUE
         VISIBILITY_INLINES_HIDDEN TRUE

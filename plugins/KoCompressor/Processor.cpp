@@ -19,8 +19,6 @@ using ko::core::LevelDetector;
     signals (detector input, gain curve, envelope) in arrays on the stack. */
 constexpr int chunkSize = 256;
 
-constexpr float kneeDb = 6.0f;
-
 /** Length of the make-up and mix ramps. */
 constexpr double rampSeconds = 0.03;
 
@@ -142,9 +140,7 @@ void Processor::process (juce::AudioBuffer<float>& buffer)
     smoothBypass.pushDry (buffer);
 
     const auto settings = readSettings();
-    gainComputer.thresholdDb = settings.thresholdDb;
-    gainComputer.ratio = std::max (settings.ratio, 1.0f);
-    gainComputer.kneeDb = kneeDb;
+    gainComputer = staticCurve (settings.thresholdDb, settings.ratio);
 
     setEnvelopeTimes (settings);
     detectorHighPass.beginBlock (settings.scHpfHz);

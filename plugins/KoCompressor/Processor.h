@@ -1,9 +1,9 @@
 #pragma once
 
+#include "StaticCurve.h"
 #include "core/ProcessorBase.h"
 #include "core/dsp/Ballistics.h"
 #include "core/dsp/DetectorHighPass.h"
-#include "core/dsp/GainComputer.h"
 #include "core/dsp/LevelDetector.h"
 #include "core/dsp/MeterSource.h"
 #include "core/dsp/SmoothBypass.h"

@@ -49,6 +49,7 @@ void Processor::prepare (double sampleRate, int maximumBlockSize)
     updateFilters();
     smoothBypass.prepare (sampleRate, 2, 0, maximumBlockSize);
     setLatencySamples (0);
+    preparedSampleRate.store (sampleRate);
 }
 
 void Processor::updateFilters() noexcept

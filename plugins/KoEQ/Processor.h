@@ -39,6 +39,10 @@ public:
     /** Levels of each filtered block before the bypass crossfade, for the editor's output meter. */
     ko::core::MeterSource outputMeter;
 
+    /** The sample rate of the last prepare, 0 until the first: the curve view sets its display
+        filters to it, so the curve shows what the audio path does at the rate it runs at. */
+    std::atomic<double> preparedSampleRate { 0.0 };
+
 private:
     /** Retunes the filters from the current parameter values; switches the high-pass in above
         20.05 Hz and clears its states on the update that switches it out. */

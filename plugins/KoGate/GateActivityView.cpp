@@ -1,0 +1,181 @@
+#include "GateActivityView.h"
+
+#include "core/ParameterFactory.h"
+#include "core/RawParameterValue.h"
+#include "gui/PaintFunctions.h"
+#include "gui/ko_Typography.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ko::plugins::kogate
+{
+
+namespace
+{
+constexpr float margin = 12.0f;
+constexpr float gutterWidth = 26.0f;
+
+/** The smallest threshold move that redraws the line and the chip. */
+constexpr float thresholdRepaintStep = 0.05f;
+
+/** A grid label this close to the threshold's line or closer gives way to "thr". */
+constexpr float labelClearance = 11.0f;
+} // namespace
+
+GateActivityView::GateActivityView (std::atomic<float>* minGainDbToTake, ko::core::StateManager& stateManager,
+                                    const ko::gui::Theme& themeToUse)
+    : minGainDb (minGainDbToTake)
+    , theme (themeToUse)
+    , shadow (theme.panelShadow)
+    , thresholdValue (ko::core::rawParameterValue (stateManager.apvts, "threshold"))
+    , cachedThreshold (thresholdValue->load (std::memory_order_relaxed))
+    , history (juce::Time::getMillisecondCounterHiRes())
+{
+    startTimer (33);
+}
+
+GateActivityView::~GateActivityView()
+{
+    stopTimer();
+}
+
+void GateActivityView::timerCallback()
+{
+    tick (juce::Time::getMillisecondCounterHiRes());
+}
+
+bool GateActivityView::tick (double nowMs)
+{
+    bool repainted = false;
+    const float threshold = thresholdValue->load (std::memory_order_relaxed);
+
+    if (std::abs (threshold - cachedThreshold) > thresholdRepaintStep)
+    {
+        cachedThreshold = threshold;
+        repainted = true;
+    }
+
+    const float lowestGainDb = minGainDb->exchange (0.0f);
+
+    if (history.advance (nowMs, lowestGainDb))
+        repainted = true;
+
+    if (repainted)
+        repaint();
+
+    return repainted;
+}
+
+GateActivityView::Layout GateActivityView::layoutFor (juce::Rectangle<float> bounds) noexcept
+{
+    const juce::Rectangle<float> inner (bounds.getX() + margin, bounds.getY() + margin,
+                                        std::max (0.0f, bounds.getWidth() - 2.0f * margin),
+                                        std::max (0.0f, bounds.getHeight() - 2.0f * margin));
+    const juce::Rectangle<float> plot (inner.getX() + gutterWidth, inner.getY(),
+                                       std::max (0.0f, inner.getWidth() - gutterWidth), inner.getHeight());
+    return { inner, plot };
+}
+
+float GateActivityView::levelToY (const juce::Rectangle<float>& plot, float levelDb) noexcept
+{
+    return plot.getY() + (plot.getHeight() - 2.0f) * std::clamp (levelDb / ActivityHistory::closedDb, 0.0f, 1.0f);
+}
+
+std::vector<GateActivityView::GutterLabel> GateActivityView::gutterLabels (const juce::Rectangle<float>& plot,
+                                                                           float thresholdDb)
+{
+    const float thresholdY = levelToY (plot, std::clamp (thresholdDb, ActivityHistory::closedDb, 0.0f));
+    std::vector<GutterLabel> labels;
+
+    for (const float level : gridLevelsDb)
+    {
+        const float y = levelToY (plot, level);
+
+        if (std::abs (y - thresholdY) > labelClearance)
+            labels.push_back ({ juce::String (juce::roundToInt (level)), y });
+    }
+
+    labels.push_back ({ "thr", thresholdY });
+    return labels;
+}
+
+juce::Rectangle<float> GateActivityView::chipBounds (const juce::Rectangle<float>& plot) noexcept
+{
+    return { plot.getRight() - 68.0f, plot.getBottom() - 24.0f, 64.0f, 20.0f };
+}
+
+juce::Path GateActivityView::historyPath (const juce::Rectangle<float>& plot, const ActivityHistory& history)
+{
+    juce::Path path;
+
+    for (int i = 0; i < ActivityHistory::size; ++i)
+    {
+        const float closedShare = std::clamp (1.0f - history.entry (i), 0.0f, 1.0f);
+        const juce::Point<float> point (static_cast<float> (i) * plot.getWidth() / (ActivityHistory::size - 1) +
+                                            plot.getX(),
+                                        plot.getY() + (plot.getHeight() - 2.0f) * closedShare);
+
+        if (i == 0)
+            path.startNewSubPath (point);
+        else
+            path.lineTo (point);
+    }
+
+    return path;
+}
+
+void GateActivityView::paint (juce::Graphics& g)
+{
+    const auto plot = layoutFor (getLocalBounds().toFloat()).plot;
+
+    ko::gui::drawPanel (g, getLocalBounds().toFloat(), theme, &shadow);
+    ko::gui::drawCurveFilledToBottom (g, historyPath (plot, history), plot, theme);
+
+    // The threshold's line looks like a grid line; "thr" in the gutter tells it apart.
+    for (const float level : gridLevelsDb)
+        ko::gui::drawGridLine (g, plot, levelToY (plot, level), theme, {});
+
+    ko::gui::drawGridLine (g, plot, levelToY (plot, std::clamp (cachedThreshold, ActivityHistory::closedDb, 0.0f)),
+                           theme, {});
+
+    for (const auto& label : gutterLabels (plot, cachedThreshold))
+        drawGutterLabel (g, label.text, label.y);
+
+    drawThresholdChip (g, plot);
+}
+
+void GateActivityView::drawGutterLabel (juce::Graphics& g, const juce::String& text, float y) const
+{
+    const auto [inner, plot] = layoutFor (getLocalBounds().toFloat());
+
+    g.setColour (theme.textSecondary);
+    g.setFont (ko::gui::bodyFont (9.5f));
+    g.drawText (text,
+                juce::Rectangle<int> (static_cast<int> (inner.getX()), static_cast<int> (y) - 5,
+                                      static_cast<int> (plot.getX() - inner.getX()) - 5, 10),
+                juce::Justification::centredRight, true);
+}
+
+void GateActivityView::drawThresholdChip (juce::Graphics& g, const juce::Rectangle<float>& plot) const
+{
+    const auto chip = chipBounds (plot);
+
+    g.setColour (theme.controlFill);
+    g.fillRoundedRectangle (chip, 10.0f);
+    g.setColour (theme.controlOutline);
+    g.drawRoundedRectangle (chip.reduced (0.5f), 10.0f, 1.0f);
+
+    g.setColour (theme.textPrimary);
+    g.setFont (ko::gui::bodyFont (10.5f));
+    g.drawText (ko::core::ParameterFactory::dbText (cachedThreshold), chip.toNearestIntEdges(),
+                juce::Justification::centred, true);
+
+    g.setColour (theme.textSecondary);
+    g.setFont (ko::gui::bodyFont (9.5f));
+    g.drawText ("threshold",
+                juce::Rectangle<int> (static_cast<int> (chip.getX()) - 66, static_cast<int> (chip.getY()), 60, 20),
+                juce::Justification::centredRight, true);
+}
+
+} // namespace ko::plugins::kogate
