@@ -18,9 +18,6 @@ constexpr float spanDb = 60.0f;
 
 /** The smallest move of threshold or ratio that redraws the curve. */
 constexpr float repaintStep = 0.01f;
-
-constexpr float margin = 12.0f;
-constexpr float gutterWidth = 26.0f;
 } // namespace
 
 TransferCurveView::TransferCurveView (ko::core::StateManager& stateManagerToUse, const ko::gui::Theme& themeToUse)
@@ -56,16 +53,6 @@ bool TransferCurveView::poll()
     return true;
 }
 
-TransferCurveView::Layout TransferCurveView::layoutFor (juce::Rectangle<float> bounds) noexcept
-{
-    const juce::Rectangle<float> inner (bounds.getX() + margin, bounds.getY() + margin,
-                                        std::max (0.0f, bounds.getWidth() - 2.0f * margin),
-                                        std::max (0.0f, bounds.getHeight() - 2.0f * margin));
-    const juce::Rectangle<float> plot (inner.getX() + gutterWidth, inner.getY(),
-                                       std::max (0.0f, inner.getWidth() - gutterWidth), inner.getHeight());
-    return { inner, plot };
-}
-
 float TransferCurveView::outputLevelToY (const juce::Rectangle<float>& plot, float levelDb) noexcept
 {
     return plot.getY() + plot.getHeight() - (levelDb - bottomDb) / spanDb * plot.getHeight();
@@ -78,41 +65,32 @@ float TransferCurveView::thresholdToX (const juce::Rectangle<float>& plot, float
 
 juce::Path TransferCurveView::curvePath (const juce::Rectangle<float>& plot, float thresholdDb, float ratio)
 {
-    juce::Path path;
     const float width = plot.getWidth();
 
     if (width <= 0.0f)
-        return path;
+        return {};
 
     const auto curve = staticCurve (thresholdDb, ratio);
-    const int columns = static_cast<int> (width);
 
-    for (int i = 0; i <= columns; ++i)
-    {
-        const float input = static_cast<float> (i) / width * spanDb + bottomDb;
-        const juce::Point<float> point (plot.getX() + static_cast<float> (i),
-                                        outputLevelToY (plot, input + curve.gainDb (input)));
-
-        if (i == 0)
-            path.startNewSubPath (point);
-        else
-            path.lineTo (point);
-    }
-
-    return path;
+    return ko::gui::polyline (static_cast<int> (width) + 1,
+                              [&] (int i)
+                              {
+                                  const float input = static_cast<float> (i) / width * spanDb + bottomDb;
+                                  return juce::Point<float> (plot.getX() + static_cast<float> (i),
+                                                             outputLevelToY (plot, input + curve.gainDb (input)));
+                              });
 }
 
 void TransferCurveView::paint (juce::Graphics& g)
 {
     const float threshold = thresholdValue->load (std::memory_order_relaxed);
     const float ratio = ratioValue->load (std::memory_order_relaxed);
-    const auto [inner, plot] = layoutFor (getLocalBounds().toFloat());
-    juce::ignoreUnused (inner);
+    const auto plot = layoutFor (getLocalBounds().toFloat()).plot;
 
     ko::gui::drawPanel (g, getLocalBounds().toFloat(), theme, nullptr);
     ko::gui::drawCurveFilledToBottom (g, curvePath (plot, threshold, ratio), plot, theme);
 
-    // The 1:1 line: where the curve lies below the threshold.
+    // The 1:1 line, which the curve follows below its knee.
     const float dashes[] { 3.0f, 3.0f };
     g.setColour (theme.grid.withAlpha (static_cast<juce::uint8> (0xE6)));
     g.drawDashedLine ({ plot.getBottomLeft(), plot.getTopRight() }, dashes, 2, 1.0f);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/StateManager.h"
+#include "gui/DisplayGeometry.h"
 #include "gui/Theme.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,13 +33,10 @@ public:
 
     /** The areas of a view of these bounds: the inner area inside the 12-px margin, and the plot,
         the inner area less the 26-px gutter on the left that holds the dB labels. */
-    struct Layout
+    static ko::gui::DisplayAreas layoutFor (juce::Rectangle<float> bounds) noexcept
     {
-        juce::Rectangle<float> inner;
-        juce::Rectangle<float> plot;
-    };
-
-    static Layout layoutFor (juce::Rectangle<float> bounds) noexcept;
+        return ko::gui::displayAreas (bounds);
+    }
 
     /** The y of an output level in dB: -60 dB on the plot's bottom edge, 0 dB on its top edge; lower
         levels lie below the plot, unclamped. */

@@ -27,10 +27,6 @@ constexpr float repaintStep = 0.01f;
 constexpr float lowestHz = 20.0f;
 constexpr float decades = 1000.0f; // 20 Hz to 20 kHz
 constexpr float scaleDb = 15.0f;
-
-constexpr float margin = 12.0f;
-constexpr float gutterWidth = 26.0f;
-constexpr float scaleHeight = 16.0f;
 } // namespace
 
 EqCurveView::EqCurveView (ko::core::StateManager& stateManagerToUse, const std::atomic<double>& processorRate,
@@ -134,17 +130,6 @@ float EqCurveView::responseDb (float frequencyHz) const noexcept
            highShelfFilter.getMagnitudeDb (frequencyHz);
 }
 
-EqCurveView::Layout EqCurveView::layoutFor (juce::Rectangle<float> bounds) noexcept
-{
-    const juce::Rectangle<float> inner (bounds.getX() + margin, bounds.getY() + margin,
-                                        std::max (0.0f, bounds.getWidth() - 2.0f * margin),
-                                        std::max (0.0f, bounds.getHeight() - 2.0f * margin));
-    const juce::Rectangle<float> graph (inner.getX() + gutterWidth, inner.getY(),
-                                        std::max (0.0f, inner.getWidth() - gutterWidth),
-                                        std::max (0.0f, inner.getHeight() - scaleHeight));
-    return { inner, graph };
-}
-
 float EqCurveView::levelToY (const juce::Rectangle<float>& graph, float levelDb) noexcept
 {
     const float level = std::clamp (levelDb, -scaleDb, scaleDb);
@@ -163,25 +148,18 @@ float EqCurveView::frequencyToX (const juce::Rectangle<float>& graph, float freq
 
 juce::Path EqCurveView::curvePath (const juce::Rectangle<float>& graph) const
 {
-    juce::Path path;
     const int columns = static_cast<int> (graph.getWidth());
 
     // Under one pixel there is no frequency axis to draw on.
     if (columns < 1)
-        return path;
+        return {};
 
-    for (int i = 0; i <= columns; ++i)
-    {
-        const juce::Point<float> point (graph.getX() + static_cast<float> (i),
-                                        levelToY (graph, responseDb (frequencyAt (i, columns))));
-
-        if (i == 0)
-            path.startNewSubPath (point);
-        else
-            path.lineTo (point);
-    }
-
-    return path;
+    return ko::gui::polyline (columns + 1,
+                              [&] (int i)
+                              {
+                                  return juce::Point<float> (graph.getX() + static_cast<float> (i),
+                                                             levelToY (graph, responseDb (frequencyAt (i, columns))));
+                              });
 }
 
 void EqCurveView::paint (juce::Graphics& g)
@@ -189,12 +167,12 @@ void EqCurveView::paint (juce::Graphics& g)
     const auto layout = layoutFor (getLocalBounds().toFloat());
 
     ko::gui::drawPanel (g, getLocalBounds().toFloat(), theme, nullptr);
-    ko::gui::drawCurveFilledToBottom (g, curvePath (layout.graph), layout.graph, theme);
+    ko::gui::drawCurveFilledToBottom (g, curvePath (layout.plot), layout.plot, theme);
     drawGrid (g, layout);
-    drawFrequencyScale (g, layout.graph);
+    drawFrequencyScale (g, layout.plot);
 }
 
-void EqCurveView::drawGrid (juce::Graphics& g, const Layout& layout) const
+void EqCurveView::drawGrid (juce::Graphics& g, const ko::gui::DisplayAreas& layout) const
 {
     const auto& [inner, graph] = layout;
 

@@ -2,6 +2,7 @@
 
 #include "core/StateManager.h"
 #include "core/dsp/StateVariableFilter.h"
+#include "gui/DisplayGeometry.h"
 #include "gui/Theme.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -46,15 +47,13 @@ public:
         the display filters' magnitudes, the high-pass only while it is on. */
     float responseDb (float frequencyHz) const noexcept;
 
-    /** The areas of a view of these bounds: the inner area inside the 12-px margin, and the graph,
-        the inner area less the 26-px dB gutter on the left and the 16-px frequency scale below. */
-    struct Layout
+    /** The areas of a view of these bounds: the inner area inside the 12-px margin, and the graph
+        (the plot), the inner area less the 26-px dB gutter on the left and the 16-px frequency scale
+        below. */
+    static ko::gui::DisplayAreas layoutFor (juce::Rectangle<float> bounds) noexcept
     {
-        juce::Rectangle<float> inner;
-        juce::Rectangle<float> graph;
-    };
-
-    static Layout layoutFor (juce::Rectangle<float> bounds) noexcept;
+        return ko::gui::displayAreas (bounds, 16.0f);
+    }
 
     /** The y of a level: +15 dB on the graph's top edge, -15 dB on its bottom edge, clamped there. */
     static float levelToY (const juce::Rectangle<float>& graph, float levelDb) noexcept;
@@ -99,7 +98,7 @@ private:
     double publishedSampleRate() const noexcept;
     void prepareFilters (double sampleRate);
     void updateFilters (const Values& values) noexcept;
-    void drawGrid (juce::Graphics& g, const Layout& layout) const;
+    void drawGrid (juce::Graphics& g, const ko::gui::DisplayAreas& layout) const;
     void drawFrequencyScale (juce::Graphics& g, const juce::Rectangle<float>& graph) const;
 
     ko::core::StateManager& stateManager;

@@ -13,9 +13,6 @@ namespace ko::plugins::kogate
 
 namespace
 {
-constexpr float margin = 12.0f;
-constexpr float gutterWidth = 26.0f;
-
 /** The smallest threshold move that redraws the line and the chip. */
 constexpr float thresholdRepaintStep = 0.05f;
 
@@ -67,16 +64,6 @@ bool GateActivityView::tick (double nowMs)
     return repainted;
 }
 
-GateActivityView::Layout GateActivityView::layoutFor (juce::Rectangle<float> bounds) noexcept
-{
-    const juce::Rectangle<float> inner (bounds.getX() + margin, bounds.getY() + margin,
-                                        std::max (0.0f, bounds.getWidth() - 2.0f * margin),
-                                        std::max (0.0f, bounds.getHeight() - 2.0f * margin));
-    const juce::Rectangle<float> plot (inner.getX() + gutterWidth, inner.getY(),
-                                       std::max (0.0f, inner.getWidth() - gutterWidth), inner.getHeight());
-    return { inner, plot };
-}
-
 float GateActivityView::levelToY (const juce::Rectangle<float>& plot, float levelDb) noexcept
 {
     return plot.getY() + (plot.getHeight() - 2.0f) * std::clamp (levelDb / ActivityHistory::closedDb, 0.0f, 1.0f);
@@ -107,22 +94,17 @@ juce::Rectangle<float> GateActivityView::chipBounds (const juce::Rectangle<float
 
 juce::Path GateActivityView::historyPath (const juce::Rectangle<float>& plot, const ActivityHistory& history)
 {
-    juce::Path path;
+    const float width = plot.getWidth();
+    const float travel = plot.getHeight() - 2.0f;
+    constexpr auto last = static_cast<float> (ActivityHistory::size - 1);
 
-    for (int i = 0; i < ActivityHistory::size; ++i)
-    {
-        const float closedShare = std::clamp (1.0f - history.entry (i), 0.0f, 1.0f);
-        const juce::Point<float> point (static_cast<float> (i) * plot.getWidth() / (ActivityHistory::size - 1) +
-                                            plot.getX(),
-                                        plot.getY() + (plot.getHeight() - 2.0f) * closedShare);
-
-        if (i == 0)
-            path.startNewSubPath (point);
-        else
-            path.lineTo (point);
-    }
-
-    return path;
+    return ko::gui::polyline (ActivityHistory::size,
+                              [&] (int i)
+                              {
+                                  const float closedShare = std::clamp (1.0f - history.entry (i), 0.0f, 1.0f);
+                                  return juce::Point<float> (static_cast<float> (i) * width / last + plot.getX(),
+                                                             plot.getY() + travel * closedShare);
+                              });
 }
 
 void GateActivityView::paint (juce::Graphics& g)

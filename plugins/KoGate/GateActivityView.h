@@ -2,6 +2,7 @@
 
 #include "ActivityHistory.h"
 #include "core/StateManager.h"
+#include "gui/DisplayGeometry.h"
 #include "gui/DropShadow.h"
 #include "gui/Theme.h"
 
@@ -43,13 +44,10 @@ public:
 
     /** The areas of a view of these bounds: the inner area inside the 12-px margin, and the plot,
         the inner area less the 26-px gutter on the left that holds the labels. */
-    struct Layout
+    static ko::gui::DisplayAreas layoutFor (juce::Rectangle<float> bounds) noexcept
     {
-        juce::Rectangle<float> inner;
-        juce::Rectangle<float> plot;
-    };
-
-    static Layout layoutFor (juce::Rectangle<float> bounds) noexcept;
+        return ko::gui::displayAreas (bounds);
+    }
 
     /** The y of a gain in dB: 0 dB on the plot's top edge, -80 dB and below 2 px above its bottom. */
     static float levelToY (const juce::Rectangle<float>& plot, float levelDb) noexcept;

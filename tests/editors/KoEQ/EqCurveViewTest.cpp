@@ -3,7 +3,7 @@
 // its redraw rule; its grid and frequency scale; and renderings for a look by eye.
 
 #include "plugins/KoEQ/EqCurveView.h"
-#include "EqResponse.h"
+#include "EqHarness.h"
 #include "GuiTestSupport.h"
 #include "PluginChecks.h"
 #include "core/dsp/StateVariableFilter.h"
@@ -27,28 +27,30 @@ const ko::gui::Theme theme (juce::Colour (0xFF9333B8));
 /** The editor's view: 532 x 200, graph (38, 12, 482, 160). */
 const juce::Rectangle<float> graph (38.0f, 12.0f, 482.0f, 160.0f);
 
-/** The view on an equaliser processor's tree, with the rate the processor publishes set by the test. */
+/** The view on an equaliser processor prepared at 48 kHz, as the editor will build it. Settings go
+    through the tree as a host sets them; setRaw writes a value finer than a parameter's step. */
 struct ViewRig
 {
     ViewRig() { view.setSize (532, 200); }
 
-    void set (const char* id, float value)
+    void set (const EqSettings& s) { harness.set (s); }
+
+    /** The values the processor and the view read, after the parameters' steps. */
+    EqSettings applied() { return harness.settings(); }
+
+    void setRaw (const char* id, float value)
     {
-        processor.getStateManager().apvts.getRawParameterValue (id)->store (value);
+        harness.processor.getStateManager().apvts.getRawParameterValue (id)->store (value);
     }
 
-    void set (const EqSettings& s)
+    void prepareAt (double rate)
     {
-        set ("hpf", s.hpf);
-        set ("lowGain", s.lowGain);
-        set ("midGain", s.midGain);
-        set ("midFreq", s.midFreq);
-        set ("highGain", s.highGain);
+        harness.processor.releaseResources();
+        harness.processor.prepareToPlay (rate, 512);
     }
 
-    ko::plugins::koeq::Processor processor;
-    std::atomic<double> publishedRate { 0.0 };
-    EqCurveView view { processor.getStateManager(), publishedRate, theme };
+    ko::tests::koeq::EqHarness harness;
+    EqCurveView view { harness.processor.getStateManager(), harness.processor.preparedSampleRate, theme };
 };
 
 /** The equaliser's four filters as the core builds them at a rate: high-pass (Q 0.707) above 20.05 Hz,
@@ -97,8 +99,9 @@ TEST (EqCurveView, DrawsTheCoreFiltersResponseAtTheProcessorsRate)
             SCOPED_TRACE (juce::String (rate) + " Hz, hpf " + juce::String (settings.hpf) + ", gains " +
                           juce::String (settings.lowGain) + "/" + juce::String (settings.midGain) + " at " +
                           juce::String (settings.midFreq) + "/" + juce::String (settings.highGain));
-            rig.publishedRate = rate;
+            rig.prepareAt (rate);
             rig.set (settings);
+            const auto applied = rig.applied();
             ASSERT_TRUE (rig.view.poll());
             ASSERT_EQ (rig.view.getDisplaySampleRate(), rate);
 
@@ -109,7 +112,7 @@ TEST (EqCurveView, DrawsTheCoreFiltersResponseAtTheProcessorsRate)
             while (it.next())
             {
                 const float frequency = 20.0f * std::pow (1000.0f, static_cast<float> (column) / 482.0f);
-                const float expected = coreResponseDb (settings, rate, frequency);
+                const float expected = coreResponseDb (applied, rate, frequency);
                 ASSERT_NEAR (rig.view.responseDb (frequency), expected, 1.0e-4f) << frequency << " Hz";
                 ASSERT_NEAR (it.x1, 38.0f + static_cast<float> (column), 1.0e-4f);
                 ASSERT_NEAR (it.y1, 12.0f + 160.0f * (15.0f - std::clamp (expected, -15.0f, 15.0f)) / 30.0f, 1.0e-3f)
@@ -129,19 +132,20 @@ TEST (EqCurveView, AgreesWithTheAnaloguePrototypesAtTheirCornersAndBeyond)
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
         for (const auto& settings : settingsTable)
         {
-            rig.publishedRate = rate;
+            rig.prepareAt (rate);
             rig.set (settings);
+            const auto applied = rig.applied();
             rig.view.poll();
 
             for (const float frequency :
                  { 20.0f, 50.0f, 100.0f, 350.0f, 1000.0f, 1500.0f, 3000.0f, 8000.0f, 15000.0f, 20000.0f })
-                EXPECT_NEAR (rig.view.responseDb (frequency), ko::tests::koeq::responseDb (settings, frequency, rate),
+                EXPECT_NEAR (rig.view.responseDb (frequency), ko::tests::koeq::responseDb (applied, frequency, rate),
                              0.01)
                     << frequency << " Hz at " << rate << " Hz, hpf " << settings.hpf;
         }
 
     // A few points by hand: at its corner a shelf gives half its gain, a bell all of it.
-    rig.publishedRate = 48000.0;
+    rig.prepareAt (48000.0);
     rig.set ({ 20.0f, 12.0f, 0.0f, 1000.0f, 0.0f });
     rig.view.poll();
     EXPECT_NEAR (rig.view.responseDb (100.0f), 6.0f, 0.01f);
@@ -191,7 +195,7 @@ TEST (EqCurveView, FollowsTheRateTheProcessorIsPreparedAt)
 TEST (EqCurveView, AtLowRatesItClampsTheCornersAsTheProcessorDoes)
 {
     ViewRig rig;
-    rig.publishedRate = 16000.0;
+    rig.prepareAt (16000.0);
     const EqSettings settings { 20.0f, 0.0f, 6.0f, 8000.0f, 6.0f };
     rig.set (settings);
     rig.view.poll();
@@ -218,19 +222,19 @@ TEST (EqCurveView, RedrawsWhenAValueMovedByMoreThanAHundredth)
         SCOPED_TRACE (id);
 
         // 1/128 stays under 0.01, 1/64 goes over; both exact in binary.
-        rig.set (id, value + 0.0078125f);
+        rig.setRaw (id, value + 0.0078125f);
         EXPECT_FALSE (rig.view.poll());
-        rig.set (id, value + 0.015625f);
+        rig.setRaw (id, value + 0.015625f);
         EXPECT_TRUE (rig.view.poll()) << "measured from the last redraw, not the last poll";
-        rig.set (id, value + 0.015625f + 0.02f);
+        rig.setRaw (id, value + 0.015625f + 0.02f);
         EXPECT_TRUE (rig.view.poll());
-        rig.set (id, value);
+        rig.setRaw (id, value);
         EXPECT_TRUE (rig.view.poll());
     }
 
     // A moved value is drawn from the next redraw on, not before.
     const float before = rig.view.responseDb (1000.0f);
-    rig.set ("midGain", 6.0f);
+    rig.setRaw ("midGain", 6.0f);
     EXPECT_EQ (rig.view.responseDb (1000.0f), before);
     rig.view.poll();
     EXPECT_NEAR (rig.view.responseDb (1000.0f), 6.0f, 0.01f);
@@ -239,14 +243,14 @@ TEST (EqCurveView, RedrawsWhenAValueMovedByMoreThanAHundredth)
 TEST (EqCurveView, LeavesAHighPassSwitchedOffOutBeforeTheNextRedraw)
 {
     ViewRig rig;
-    rig.set ("hpf", 200.0f);
+    rig.setRaw ("hpf", 200.0f);
     rig.view.poll();
     EXPECT_NEAR (rig.view.responseDb (200.0f), -3.01f, 0.02f);
 
-    rig.set ("hpf", 20.0f);
+    rig.setRaw ("hpf", 20.0f);
     EXPECT_EQ (rig.view.responseDb (200.0f), 0.0f) << "a paint before the next tick already leaves it out";
 
-    rig.set ("hpf", 20.1f);
+    rig.setRaw ("hpf", 20.1f);
     EXPECT_NEAR (rig.view.responseDb (200.0f), -3.01f, 0.02f) << "switched on again only by the next redraw";
 }
 
@@ -254,7 +258,7 @@ TEST (EqCurveView, LaysOutTheGraphGridAndFrequencyScale)
 {
     const auto layout = EqCurveView::layoutFor ({ 0.0f, 0.0f, 532.0f, 200.0f });
     EXPECT_EQ (layout.inner, juce::Rectangle<float> (12.0f, 12.0f, 508.0f, 176.0f));
-    EXPECT_EQ (layout.graph, graph);
+    EXPECT_EQ (layout.plot, graph);
 
     EXPECT_FLOAT_EQ (EqCurveView::levelToY (graph, 6.0f), 60.0f);
     EXPECT_FLOAT_EQ (EqCurveView::levelToY (graph, 0.0f), 92.0f);
@@ -271,7 +275,7 @@ TEST (EqCurveView, LaysOutTheGraphGridAndFrequencyScale)
     EXPECT_NEAR (EqCurveView::frequencyAt (482, 482), 20000.0f, 0.05f);
     EXPECT_NEAR (EqCurveView::frequencyAt (241, 482), 632.456f, 0.01f);
 
-    EXPECT_TRUE (EqCurveView::layoutFor ({ 0.0f, 0.0f, 50.0f, 200.0f }).graph.isEmpty());
+    EXPECT_TRUE (EqCurveView::layoutFor ({ 0.0f, 0.0f, 50.0f, 200.0f }).plot.isEmpty());
 }
 
 TEST (EqCurveView, AFlatResponseIsALineAt0Db)
@@ -330,7 +334,6 @@ TEST (EqCurveView, PaintsGridLinesTicksAndLabelsWhereTheyBelong)
 TEST (EqCurveView, RendersForALookByEye)
 {
     ViewRig rig;
-    rig.publishedRate = 48000.0;
     rig.set ({ 80.0f, 3.0f, -4.5f, 2500.0f, 6.0f });
     rig.view.poll();
 
