@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+
+namespace ko::tests::host
+{
+
+/** Counts the calls of the global allocation functions (every form of operator new, and malloc,
+    calloc, realloc and aligned_alloc unless AddressSanitizer owns those) made on the thread that
+    owns it, while it lives.
+
+    The test executable replaces and exports those functions, so a module loaded into it, which
+    leaves them for the dynamic linker to bind, allocates through them too. One counter per thread
+    at a time; it must be created and destroyed on the same thread. */
+class AllocationCounter
+{
+public:
+    AllocationCounter();
+    ~AllocationCounter();
+
+    AllocationCounter (const AllocationCounter&) = delete;
+    AllocationCounter& operator= (const AllocationCounter&) = delete;
+
+    /** Allocations counted so far, and the size of the first one (0 when there was none). */
+    std::size_t count() const noexcept;
+    std::size_t firstSize() const noexcept;
+};
+
+} // namespace ko::tests::host
