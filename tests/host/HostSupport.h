@@ -34,14 +34,22 @@ public:
     /** A new instance, prepared for the given rate and block size; null when it cannot be made. */
     std::unique_ptr<juce::AudioPluginInstance> create (double sampleRate = 48000.0, int blockSize = 256) const
     {
+        auto instance = createUnprepared (sampleRate, blockSize);
+
+        if (instance != nullptr)
+            instance->prepareToPlay (sampleRate, blockSize);
+
+        return instance;
+    }
+
+    /** A new instance with all its buses, not yet prepared; null when it cannot be made. */
+    std::unique_ptr<juce::AudioPluginInstance> createUnprepared (double sampleRate = 48000.0, int blockSize = 256) const
+    {
         juce::String error;
         auto instance = format.createInstanceFromDescription (description, sampleRate, blockSize, error);
 
         if (instance != nullptr)
-        {
             instance->enableAllBuses();
-            instance->prepareToPlay (sampleRate, blockSize);
-        }
 
         return instance;
     }

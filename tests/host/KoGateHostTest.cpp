@@ -6,6 +6,8 @@
 #ifdef KO_MODULE_KOGATE
 
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -26,23 +28,46 @@ class KoGateHostLatency : public ::testing::TestWithParam<ReportedLatency>
 {
 };
 
-/** The latency the host knows. The gate sets it when it is activated, which the host's
-    activation call only follows; the host learns it from the restart message that the change
-    sends, delivered on the message thread. */
-int latencyOnceAnnounced (juce::AudioPluginInstance& instance, int expected)
+/** The latency changes the host hears of, with the thread each came on. */
+struct LatencyChanges : juce::AudioProcessorListener
 {
-    for (int attempt = 0; attempt < 100 && instance.getLatencySamples() != expected; ++attempt)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    void audioProcessorChanged (juce::AudioProcessor* processor, const ChangeDetails& details) override
+    {
+        if (details.latencyChanged)
+            heard.push_back ({ processor->getLatencySamples(), std::this_thread::get_id() });
+    }
 
-    return instance.getLatencySamples();
-}
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
 
-TEST_P (KoGateHostLatency, IsTheLookaheadAtTheHostsRate)
+    struct Change
+    {
+        int samples;
+        std::thread::id thread;
+    };
+
+    std::vector<Change> heard;
+};
+
+// The gate sets its latency when the host activates it. The host hears of it before its
+// activation call returns, on its own thread, without waiting for any message.
+TEST_P (KoGateHostLatency, ReachesTheHostOnItsOwnThreadDuringActivation)
 {
     const LoadedModule module (KO_MODULE_KOGATE);
-    auto instance = module.create (GetParam().sampleRate, 512);
+    auto instance = module.createUnprepared (GetParam().sampleRate, 512);
     ASSERT_NE (instance, nullptr);
-    EXPECT_EQ (latencyOnceAnnounced (*instance, GetParam().samples), GetParam().samples);
+    LatencyChanges changes;
+    instance->addListener (&changes);
+
+    instance->prepareToPlay (GetParam().sampleRate, 512);
+
+    EXPECT_EQ (instance->getLatencySamples(), GetParam().samples);
+    ASSERT_FALSE (changes.heard.empty());
+    EXPECT_EQ (changes.heard.back().samples, GetParam().samples);
+
+    for (const auto& change : changes.heard)
+        EXPECT_EQ (change.thread, std::this_thread::get_id());
+
+    instance->removeListener (&changes);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, KoGateHostLatency,

@@ -49,10 +49,6 @@ TEST_P (LinuxMatch, RendersWhatTheWindowsBuildRendered)
     instance->prepareToPlay (renderSampleRate, renderBlockSize);
     ASSERT_TRUE (applySettings (*instance, scenario.settings));
 
-    // A Linux module's own message thread is not the host's: its latency report reaches the host
-    // through the host's run loop (a Windows module reports on the spot).
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-
     const auto windowsLatency = windowsFile.withFileExtension ("latency");
     ASSERT_TRUE (windowsLatency.existsAsFile()) << windowsLatency.getFullPathName();
     EXPECT_EQ (windowsLatency.loadFileAsString().getIntValue(), instance->getLatencySamples());
