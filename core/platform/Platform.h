@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -174,5 +175,15 @@ private:
     "thread" line only; a captured thread that has ended since has the state letter '-' and no name. Thread names have
    control characters replaced by '?'. Numbers are decimal unless written with "0x". */
 bool writeProcessDump (const juce::File& file, std::uint64_t tick, const std::vector<ThreadCapture>& captures);
+
+//==============================================================================
+/** Opens a C file stream as std::fopen does, on a path given in UTF-8; null on failure. Any user
+    or folder name works, whatever the system's narrow code page. */
+std::FILE* openFile (const std::string& utf8Path, const char* mode);
+
+/** The whole content of a regular file of at most maxBytes, or nothing: for a missing file, a
+    folder, a device, a FIFO or a socket (never waiting for a writer), a larger file (one that grows
+    while it is read included) and a read error. Reads at most maxBytes + 1 bytes. */
+std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, std::size_t maxBytes);
 
 } // namespace ko::core::platform

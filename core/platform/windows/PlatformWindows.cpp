@@ -310,21 +310,6 @@ MiniDumpWriteDumpFunction findMiniDumpWriter()
         reinterpret_cast<void*> (GetProcAddress (library, "MiniDumpWriteDump")));
 }
 
-/** The path in the system's narrow code page, as the narrow file calls expect it. */
-std::string narrowPath (const juce::File& file)
-{
-    const auto wide = file.getFullPathName().toWideCharPointer();
-    const int size = WideCharToMultiByte (CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-
-    if (size <= 0)
-        return {};
-
-    std::string narrow (static_cast<std::size_t> (size), '\0');
-    WideCharToMultiByte (CP_ACP, 0, wide, -1, narrow.data(), size, nullptr, nullptr);
-    narrow.resize (static_cast<std::size_t> (size - 1));
-    return narrow;
-}
-
 } // namespace
 
 bool writeProcessDump (const juce::File& file, std::uint64_t, const std::vector<ThreadCapture>&)
@@ -335,8 +320,8 @@ bool writeProcessDump (const juce::File& file, std::uint64_t, const std::vector<
     if (writeDump == nullptr)
         return false;
 
-    const auto dumpFile = adopt (CreateFileA (narrowPath (file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    const auto dumpFile = adopt (CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_WRITE, 0, nullptr,
+                                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 
     if (dumpFile == nullptr)
         return false;
@@ -345,6 +330,54 @@ bool writeProcessDump (const juce::File& file, std::uint64_t, const std::vector<
     writeDump (GetCurrentProcess(), GetCurrentProcessId(), dumpFile.get(), MiniDumpWithThreadInfo, nullptr, nullptr,
                nullptr);
     return true;
+}
+
+std::FILE* openFile (const std::string& utf8Path, const char* mode)
+{
+    // The narrow calls would read the path in the ANSI code page, which cannot hold every name.
+    const auto path = juce::String::fromUTF8 (utf8Path.c_str());
+    const auto wideMode = juce::String (mode);
+    return _wfopen (path.toWideCharPointer(), wideMode.toWideCharPointer());
+}
+
+std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, std::size_t maxBytes)
+{
+    const auto handle = adopt (CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size {};
+
+    // Only files on disk: no pipes, consoles or devices.
+    if (handle == nullptr || GetFileType (handle.get()) != FILE_TYPE_DISK || !GetFileSizeEx (handle.get(), &size) ||
+        size.QuadPart < 0 || static_cast<std::uint64_t> (size.QuadPart) > maxBytes)
+        return std::nullopt;
+
+    // The reading stops one byte past the cap, so a file that grows meanwhile cannot take more.
+    juce::MemoryBlock data (static_cast<std::size_t> (size.QuadPart) + 1);
+    std::size_t total = 0;
+
+    for (;;)
+    {
+        if (total == data.getSize())
+            data.setSize (std::min (data.getSize() * 2, maxBytes + 1));
+
+        const auto chunk = static_cast<DWORD> (std::min<std::size_t> (data.getSize() - total, 1u << 20));
+        DWORD got = 0;
+
+        if (!ReadFile (handle.get(), static_cast<char*> (data.getData()) + total, chunk, &got, nullptr))
+            return std::nullopt;
+
+        if (got == 0)
+            break;
+
+        total += got;
+
+        if (total > maxBytes)
+            return std::nullopt;
+    }
+
+    data.setSize (total);
+    return data;
 }
 
 } // namespace ko::core::platform
