@@ -2,7 +2,9 @@
 
 #include "core/platform/Platform.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace ko::core
 {
@@ -10,6 +12,126 @@ namespace
 {
 constexpr float gestureThreshold = 1.0e-6f;
 const juce::String bypassId { "bypass" };
+
+/** A preset is a few hundred bytes; a larger file is no preset of ours and is not read. */
+constexpr std::size_t maxPresetBytes = 1 << 20;
+
+/** A preset is two levels deep (the root and one element per value). Deeper text is refused before
+    the XML reader, which recurses once per level, ever sees it. */
+constexpr int maxPresetDepth = 8;
+
+bool startsWith (juce::String::CharPointerType text, const char* prefix)
+{
+    for (; *prefix != 0; ++prefix, ++text)
+        if (*text != static_cast<juce::juce_wchar> (*prefix))
+            return false;
+
+    return true;
+}
+
+/** Moves past the first occurrence of the terminator, or to the end of the text. */
+void skipPast (juce::String::CharPointerType& text, const char* terminator)
+{
+    while (!text.isEmpty() && !startsWith (text, terminator))
+        ++text;
+
+    for (auto* t = terminator; *t != 0 && !text.isEmpty(); ++t)
+        ++text;
+}
+
+/** Whether XML text looks like something a preset can be: no element deeper than maxPresetDepth and
+    no document type declaration (whose entities the XML reader would expand without limit). Comments,
+    character data, processing instructions and quoted attribute values are skipped as the reader
+    skips them, so no '>' or '/' inside them changes the count. */
+bool hasPresetShape (const juce::String& text)
+{
+    int depth = 0;
+
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        ++p;
+
+        if (startsWith (p, "!--"))
+        {
+            skipPast (p, "-->");
+        }
+        else if (startsWith (p, "![CDATA["))
+        {
+            skipPast (p, "]]>");
+        }
+        else if (*p == '!')
+        {
+            return false;
+        }
+        else if (*p == '?')
+        {
+            skipPast (p, "?>");
+        }
+        else if (*p == '/')
+        {
+            // Never below the top: stray closing tags cannot buy room for deeper nesting.
+            depth = std::max (depth - 1, 0);
+            skipPast (p, ">");
+        }
+        else
+        {
+            if (++depth > maxPresetDepth)
+                return false;
+
+            juce::juce_wchar quote = 0, previous = 0;
+
+            for (; !p.isEmpty(); ++p)
+            {
+                const auto c = *p;
+
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    quote = c;
+                }
+                else if (c == '>')
+                {
+                    if (previous == '/')
+                        --depth;
+
+                    ++p;
+                    break;
+                }
+
+                previous = c;
+            }
+        }
+    }
+
+    return true;
+}
+
+/** The root element of a user preset file, or null for anything that cannot be one: no regular
+    file (a FIFO, a device, a folder), too large, too deeply nested, or no XML. */
+std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
+{
+    const auto data = platform::readRegularFile (file, maxPresetBytes);
+
+    if (!data.has_value())
+        return {};
+
+    const auto text = juce::String::createStringFromData (data->getData(), static_cast<int> (data->getSize()));
+
+    if (!hasPresetShape (text))
+        return {};
+
+    return juce::XmlDocument (text).getDocumentElement();
+}
 
 void moveAsGesture (juce::RangedAudioParameter& parameter, float normalisedTarget)
 {
@@ -153,11 +275,10 @@ bool PresetManager::loadPreset (const juce::String& name)
 
     const auto file = presetFile (name);
 
-    if (file == juce::File() || !file.existsAsFile())
+    if (file == juce::File())
         return false;
 
-    juce::XmlDocument document (file);
-    const auto xml = document.getDocumentElement();
+    const auto xml = readPresetXml (file);
 
     if (xml == nullptr)
         return false;
@@ -192,10 +313,11 @@ void PresetManager::deletePreset (const juce::String& name)
     if (findFactoryPreset (name) != nullptr)
         return;
 
-    if (const auto file = presetFile (name); file != juce::File())
-        file.deleteFile();
+    // A file that stays (a read-only folder, say) is still the current preset.
+    const auto file = presetFile (name);
+    const bool gone = file == juce::File() || file.deleteFile();
 
-    if (currentPresetName == name)
+    if (gone && currentPresetName == name)
         currentPresetName.clear();
 
     sendChangeMessage();
@@ -209,9 +331,18 @@ void PresetManager::stepPreset (int delta)
     if (count == 0)
         return;
 
+    const auto wrapped = [count] (int index) { return (index % count + count) % count; };
     const int current = names.indexOf (currentPresetName);
-    const int index = current < 0 ? 0 : ((count + current + delta) % count + count) % count;
-    loadPreset (names[index]);
+    const int first = current < 0 ? 0 : wrapped (current + delta);
+    const int direction = delta < 0 ? -1 : 1;
+
+    // An entry that does not load is passed over, in the same direction, until one loads or every
+    // other entry has been tried once.
+    const int attempts = current < 0 ? count : count - 1;
+
+    for (int attempt = 0; attempt < std::max (attempts, 1); ++attempt)
+        if (loadPreset (names[wrapped (first + attempt * direction)]))
+            return;
 }
 
 void PresetManager::resetToDefaults()

@@ -41,13 +41,17 @@ public:
     bool savePreset (const juce::String& name);
 
     /** Applies a factory preset, or else the user file of that name. False when there is none or
-        the file is unreadable; nothing changes then. */
+        the file cannot be a preset (not a regular file, larger than 1 MiB, nested deeper than a
+        preset, no XML); nothing changes then. */
     bool loadPreset (const juce::String& name);
 
-    /** Deletes a user preset's file; factory names are left alone. */
+    /** Deletes a user preset's file; factory names are left alone. The current name is cleared
+        only when its file is gone. */
     void deletePreset (const juce::String& name);
 
-    /** Loads the entry delta places away from the current one, wrapping at both ends. */
+    /** Loads the entry delta places away from the current one, wrapping at both ends. An entry
+        that fails to load is passed over for the next one in the same direction, at most once
+        round the list. */
     void stepPreset (int delta);
 
     /** Every parameter except "bypass" back to its default, one gesture per changed parameter. */

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+
 namespace
 {
 using ko::tests::ParameterTraffic;
@@ -181,6 +187,168 @@ TEST_F (Presets, FailedLoadsChangeNothing)
     EXPECT_EQ (changes.count, 0);
     EXPECT_TRUE (presets.currentPresetName.isEmpty());
     presets.removeChangeListener (&changes);
+}
+
+// Entries of the preset folder that cannot be presets: listed like any other, but a load fails at
+// once and changes nothing, instead of blocking, reading without end or overflowing the stack.
+struct HostileEntry
+{
+    const char* name;
+    std::function<void (const juce::File&)> make;
+};
+
+void PrintTo (const HostileEntry& entry, std::ostream* out)
+{
+    *out << entry.name;
+}
+
+juce::String repeated (const juce::String& text, int times)
+{
+    juce::String result;
+    result.preallocateBytes (static_cast<size_t> (text.getNumBytesAsUTF8() * times));
+
+    for (int i = 0; i < times; ++i)
+        result << text;
+
+    return result;
+}
+
+void writeText (const juce::File& file, const juce::String& text)
+{
+    ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
+}
+
+constexpr int presetCap = 1 << 20;
+
+const HostileEntry hostileEntries[] = {
+    { "LinkToDevZero",
+      [] (const juce::File& file) { ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (file, true)); } },
+    { "LinkToDevUrandom",
+      [] (const juce::File& file) { ASSERT_TRUE (juce::File ("/dev/urandom").createSymbolicLink (file, true)); } },
+    { "Fifo", [] (const juce::File& file) { ASSERT_EQ (mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0); } },
+    { "OverTheCap",
+      [] (const juce::File& file)
+      {
+          const juce::String preset ("<PARAMS><PARAM id=\"gain\" value=\"-3\"/></PARAMS>");
+          writeText (file, preset + juce::String::repeatedString (" ", presetCap + 1 - preset.length()));
+      } },
+    { "FortyThousandLevels",
+      [] (const juce::File& file) { writeText (file, repeated ("<a>", 40000) + repeated ("</a>", 40000)); } },
+    { "NestingHiddenBehindQuotedEnds",
+      [] (const juce::File& file) { writeText (file, repeated ("<a v=\"/>\" w='>'>", 40000)); } },
+    { "NineLevels", [] (const juce::File& file)
+      { writeText (file, "<PARAMS>" + repeated ("<a>", 8) + repeated ("</a>", 8) + "</PARAMS>"); } },
+    { "SelfExpandingEntity",
+      [] (const juce::File& file)
+      {
+          writeText (file, "<!DOCTYPE PARAMS [<!ENTITY e \"&e;&e;\">]>"
+                           "<PARAMS><PARAM id=\"gain\" value=\"&e;\"/></PARAMS>");
+      } },
+};
+
+class HostilePresetFile : public ::testing::TestWithParam<HostileEntry>
+{
+protected:
+    ScopedAppData appData;
+    TestProcessor processor;
+    ko::core::PresetManager& presets = processor.getPresetManager();
+};
+
+TEST_P (HostilePresetFile, IsListedButFailsToLoadAtOnceChangingNothing)
+{
+    const auto folder = ko::core::PresetManager::presetDirectory ("KoTestPlugin");
+    ASSERT_TRUE (folder.createDirectory());
+    GetParam().make (folder.getChildFile ("Hostile.kopreset"));
+    EXPECT_TRUE (presets.userNames().contains ("Hostile"));
+
+    auto* gain = processor.getStateManager().apvts.getParameter ("gain");
+    gain->setValueNotifyingHost (gain->convertTo0to1 (5.0f));
+    presets.currentPresetName = "Before";
+    ParameterTraffic traffic (processor);
+
+    // A FIFO would block its reader until a writer comes: one comes after ten seconds, so that a
+    // blocking load fails the test instead of hanging it.
+    auto load = std::async (std::launch::async, [this] { return presets.loadPreset ("Hostile"); });
+
+    if (load.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "the load did not return";
+        juce::FileOutputStream (folder.getChildFile ("Hostile.kopreset")).flush();
+    }
+
+    EXPECT_FALSE (load.get());
+    EXPECT_FLOAT_EQ (gain->convertFrom0to1 (gain->getValue()), 5.0f);
+    EXPECT_EQ (traffic.totalGestures(), 0);
+    EXPECT_EQ (presets.currentPresetName, "Before");
+}
+
+INSTANTIATE_TEST_SUITE_P (Entries, HostilePresetFile, ::testing::ValuesIn (hostileEntries),
+                          [] (const auto& row) { return std::string (row.param.name); });
+
+// What the shape check lets through: everything a preset of ours can hold, up to the size cap.
+TEST_F (Presets, FilesOfAPresetsShapeLoadUpToTheCap)
+{
+    const juce::String values ("<PARAM id=\"gain\" value=\"-3\"/><PARAM id=\"mix\" value=\"40\"/>");
+    const juce::String cases[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- <a><a> --><PARAMS>" + values + "</PARAMS>",
+        "<PARAMS note=\"a/>b>c\" other='<x>'><![CDATA[<a><a><a>]]>" + values + "</PARAMS>",
+        "<PARAMS>" + repeated ("<a>", 7) + repeated ("</a>", 7) + values + "</PARAMS>",
+    };
+
+    for (const auto& text : cases)
+    {
+        writeFile ("Shaped", text);
+        setValue ("gain", 0.0f);
+        EXPECT_TRUE (presets.loadPreset ("Shaped")) << text;
+        EXPECT_FLOAT_EQ (valueOf ("gain"), -3.0f) << text;
+        EXPECT_FLOAT_EQ (valueOf ("mix"), 40.0f) << text;
+    }
+
+    const juce::String preset ("<PARAMS>" + values + "</PARAMS>");
+    writeFile ("AtTheCap", preset + juce::String::repeatedString (" ", presetCap - preset.length()));
+    ASSERT_EQ (folder().getChildFile ("AtTheCap.kopreset").getSize(), presetCap);
+    setValue ("gain", 0.0f);
+    EXPECT_TRUE (presets.loadPreset ("AtTheCap"));
+    EXPECT_FLOAT_EQ (valueOf ("gain"), -3.0f);
+}
+
+// Stepping passes over entries that do not load and lands on the next one that does, in either
+// direction.
+TEST_F (Presets, SteppingPassesOverEntriesThatDoNotLoad)
+{
+    writeFile ("A", "<PARAMS><PARAM id=\"gain\" value=\"-1\"/></PARAMS>");
+    writeFile ("B", "<PARAMS><PARAM id=\"gain\"");
+    writeFile ("C", repeated ("<a>", 100) + repeated ("</a>", 100));
+    writeFile ("D", "<PARAMS><PARAM id=\"gain\" value=\"-4\"/></PARAMS>");
+
+    struct Step
+    {
+        const char* from;
+        int delta;
+        const char* to;
+    };
+
+    for (const auto& step : { Step { "A", 1, "D" }, Step { "D", -1, "A" }, Step { "D", 1, "Default" } })
+    {
+        presets.currentPresetName = step.from;
+        presets.stepPreset (step.delta);
+        EXPECT_EQ (presets.currentPresetName, step.to) << step.from << " " << step.delta;
+    }
+
+    EXPECT_FLOAT_EQ (valueOf ("gain"), 0.0f); // "Default" loaded last
+}
+
+// A file that cannot be removed (here a folder in its place, which no one's rights remove as a file)
+// stays the current preset.
+TEST_F (Presets, AFailedDeleteKeepsTheCurrentName)
+{
+    ASSERT_TRUE (folder().getChildFile ("Stuck.kopreset").getChildFile ("inside").createDirectory());
+    presets.currentPresetName = "Stuck";
+
+    presets.deletePreset ("Stuck");
+
+    EXPECT_TRUE (folder().getChildFile ("Stuck.kopreset").exists());
+    EXPECT_EQ (presets.currentPresetName, "Stuck");
 }
 
 TEST_F (Presets, DeleteRemovesUserFilesAndClearsTheCurrentName)
