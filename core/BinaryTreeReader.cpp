@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace ko::core
 {
@@ -22,6 +23,17 @@ enum Marker : std::uint8_t
 };
 
 constexpr int maxDepth = 32;
+
+/** The text of length bytes of UTF-8, or false when they are not valid UTF-8. */
+bool decodeUtf8 (const char* bytes, std::size_t length, juce::String& text)
+{
+    if (length > static_cast<std::size_t> (std::numeric_limits<int>::max()) ||
+        !juce::CharPointer_UTF8::isValidString (bytes, static_cast<int> (length)))
+        return false;
+
+    text = juce::String::fromUTF8 (bytes, static_cast<int> (length));
+    return true;
+}
 
 class StrictReader
 {
@@ -137,7 +149,9 @@ private:
         if (terminator == nullptr)
             return false;
 
-        text = juce::String::fromUTF8 (reinterpret_cast<const char*> (pos), static_cast<int> (terminator - pos));
+        if (!decodeUtf8 (reinterpret_cast<const char*> (pos), static_cast<std::size_t> (terminator - pos), text))
+            return false;
+
         pos = terminator + 1;
         return true;
     }
@@ -214,8 +228,13 @@ private:
                 // Written with its terminating zero; the text ends at the first zero.
                 const auto* text = reinterpret_cast<const char*> (pos);
                 const auto* zero = static_cast<const char*> (std::memchr (text, 0, payloadSize));
-                const auto length = zero != nullptr ? zero - text : static_cast<std::ptrdiff_t> (payloadSize);
-                value = juce::String::fromUTF8 (text, static_cast<int> (length));
+                const auto length = zero != nullptr ? static_cast<std::size_t> (zero - text) : payloadSize;
+                juce::String decoded;
+
+                if (!decodeUtf8 (text, length, decoded))
+                    return false;
+
+                value = decoded;
                 pos = payloadEnd;
                 return true;
             }

@@ -18,6 +18,11 @@ bool isBelow (float value, float boundary)
 
 juce::String roundedInteger (float value)
 {
+    // A NaN from a host, or a value beyond the integers, reads as the decimal texts read it instead
+    // of going through an undefined conversion.
+    if (!(std::abs (value) < 1.0e18f))
+        return juce::String (value, 0);
+
     return juce::String (static_cast<long long> (std::round (value)));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -127,6 +128,28 @@ TEST (ValueTextFunctions, SnappedValuesReadLikeTheirDecimal)
     auto freq = ParameterFactory::makeHz ("f", 1, "F", 200.0f, 8000.0f, 1000.0f, "");
     freq->setValueNotifyingHost (freq->getNormalisableRange().convertTo0to1 (1000.0f));
     EXPECT_EQ (freq->getCurrentValueAsText(), "1.0 kHz");
+}
+
+// A host may hand a NaN as a normalised value; every maker's text then names it, with its unit,
+// instead of converting it to an integer (undefined).
+TEST (ValueTextFunctions, ANaNFromTheHostReadsAsNaN)
+{
+    const struct
+    {
+        Maker make;
+        const char* expected;
+    } cases[] = { { db (-60, 0, -30), "nan dB" },
+                  { ms (0.1f, 100, 10, 10), "nan ms" },
+                  { hz (20, 500, 20, "off"), "nan kHz" },
+                  { percent (100), "nan %" },
+                  { ratio (1, 20, 4, 4), "nan:1" } };
+
+    for (const auto& c : cases)
+    {
+        auto parameter = c.make();
+        static_cast<juce::AudioProcessorParameter&> (*parameter).setValue (std::numeric_limits<float>::quiet_NaN());
+        EXPECT_EQ (parameter->getCurrentValueAsText(), c.expected);
+    }
 }
 
 struct SkewCase

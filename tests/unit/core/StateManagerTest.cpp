@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 using ko::core::StateManager;
@@ -161,6 +163,30 @@ juce::MemoryBlock flipped (juce::MemoryBlock block, size_t index, uint8_t value)
     return block;
 }
 
+/** A state that would install cleanly ("gain" at 1 dB) but for one text: the child's type, a property
+    name or a text value, given as raw bytes. */
+juce::MemoryBlock stateWithText (const char* childType, const char* propertyName, const char* textValue)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeString ("PARAMS");
+    out.writeCompressedInt (0);
+    out.writeCompressedInt (1);
+    out.write (childType, std::strlen (childType) + 1);
+    out.writeCompressedInt (3);
+    out.writeString ("id");
+    juce::var ("gain").writeToStream (out);
+    out.writeString ("value");
+    juce::var (1.0).writeToStream (out);
+    out.write (propertyName, std::strlen (propertyName) + 1);
+    out.writeCompressedInt (static_cast<int> (std::strlen (textValue) + 2));
+    out.writeByte (5); // a text value, written with its terminating zero
+    out.write (textValue, std::strlen (textValue) + 1);
+    out.writeCompressedInt (0);
+    out.flush();
+    return block;
+}
+
 INSTANTIATE_TEST_SUITE_P (
     Table, InvalidStates,
     ::testing::Values (
@@ -208,6 +234,12 @@ INSTANTIATE_TEST_SUITE_P (
                            const size_t at = 7 + 2 + 13;
                            return flipped (valid, at, 0x7f);
                        } },
+        InvalidState { "text value that is not UTF-8",
+                       [] (const juce::MemoryBlock&) { return stateWithText ("PARAM", "note", "caf\xc3"); } },
+        InvalidState { "property name that is not UTF-8",
+                       [] (const juce::MemoryBlock&) { return stateWithText ("PARAM", "n\x80te", "cafe"); } },
+        InvalidState { "child type that is not UTF-8",
+                       [] (const juce::MemoryBlock&) { return stateWithText ("PAR\xffM", "note", "cafe"); } },
         InvalidState { "ValueTree of type PARAMS in a bigger garbage stream", [] (const juce::MemoryBlock& valid)
                        {
                            juce::MemoryBlock block (valid);
@@ -215,6 +247,18 @@ INSTANTIATE_TEST_SUITE_P (
                            block.append ("\xff\xff\xff\xff", 4);
                            return block;
                        } }));
+
+// The hand-built state of the table above, with valid texts in any script: it installs.
+TEST (StateRestore, TextsInAnyScriptInstall)
+{
+    TestProcessor target;
+    restore (target, stateWithText ("PARAM", "n\xc3\xb6te", "\xe6\x97\xa5\xe6\x9c\xac caf\xc3\xa9"));
+    EXPECT_FLOAT_EQ (valueOf (target, "gain"), 1.0f);
+    EXPECT_EQ (target.getStateManager()
+                   .apvts.state.getChildWithProperty ("id", "gain")
+                   .getProperty (juce::String::fromUTF8 ("n\xc3\xb6te")),
+               juce::var (juce::String::fromUTF8 ("\xe6\x97\xa5\xe6\x9c\xac caf\xc3\xa9")));
+}
 
 TEST (StateRestore, NegativeOrZeroSizeIsNoState)
 {
