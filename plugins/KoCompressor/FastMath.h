@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace ko::plugins::kocompressor::fastmath
 {
@@ -31,7 +32,8 @@ inline float floatOf (std::uint32_t bits) noexcept
 } // namespace detail
 
 /** A linear level in dB: x > 0 ? max (20 log10 x, -120) : -120, within 1e-4 dB of the exact
-    value for every finite x (NaN reads -120 dB, +infinity a large finite level).
+    value for every finite x. NaN and +infinity read -120 dB: they carry no level, and the detector
+    states they reach are reset before the next block.
 
     The exponent comes straight from the float's bits; the mantissa, folded into
     [sqrt (0.5), sqrt (2)), goes through ln m = 2 atanh t with t = (m - 1) / (m + 1), a short odd
@@ -59,7 +61,7 @@ inline float levelToDb (float x) noexcept
     const float db = octaves * dbPerOctave + (2.0f * t * series) * dbPerNeper;
 
     const float floored = db > floorDb ? db : floorDb;
-    return x > 0.0f ? floored : floorDb;
+    return x > 0.0f && x <= std::numeric_limits<float>::max() ? floored : floorDb;
 }
 
 /** A gain in dB as a linear factor: 10^(dB * 0.05), or 0 at -100 dB and below; within 1e-4 dB of

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace ko::tests
@@ -25,6 +27,29 @@ struct PresetRow
     const char* name;
     std::vector<float> values;
 };
+
+/** After a burst of bad input: in every 10 ms window of the 100 ms from outputStart on, each
+    channel of the output is within toleranceDb of the reference from referenceStart on (what the
+    processor makes of the same material without the burst), RMS over the window, silence read as
+    -200 dB. */
+inline void expectLevelsFollowWithin100Ms (const juce::AudioBuffer<float>& output, int outputStart,
+                                           const juce::AudioBuffer<float>& reference, int referenceStart,
+                                           double sampleRate, double toleranceDb)
+{
+    const int window = static_cast<int> (sampleRate * 0.01);
+    const auto levelDb = [window] (const juce::AudioBuffer<float>& buffer, int channel, int from)
+    {
+        EXPECT_LE (from + window, buffer.getNumSamples());
+        const auto rms = from + window <= buffer.getNumSamples() ? buffer.getRMSLevel (channel, from, window) : 0.0f;
+        return 20.0 * std::log10 (std::max (static_cast<double> (rms), 1.0e-10));
+    };
+
+    for (int channel = 0; channel < output.getNumChannels(); ++channel)
+        for (int w = 0; w < 10; ++w)
+            EXPECT_NEAR (levelDb (output, channel, outputStart + w * window),
+                         levelDb (reference, channel, referenceStart + w * window), toleranceDb)
+                << "channel " << channel << ", " << w * 10 << " to " << (w + 1) * 10 << " ms after the burst";
+}
 
 /** Sets a parameter to a value in its own units through the parameter tree, as a host or the
     editor would. */

@@ -76,6 +76,7 @@ TEST (KoCompressorFastMath, LevelEdgesFollowTheFloor)
     EXPECT_EQ (fastmath::levelToDb (1.0e-7f), -120.0f);
     EXPECT_EQ (fastmath::levelToDb (std::numeric_limits<float>::denorm_min()), -120.0f);
     EXPECT_EQ (fastmath::levelToDb (std::numeric_limits<float>::quiet_NaN()), -120.0f);
+    EXPECT_EQ (fastmath::levelToDb (std::numeric_limits<float>::infinity()), -120.0f);
     EXPECT_NEAR (fastmath::levelToDb (1.0f), 0.0, 1.0e-6);
     EXPECT_NEAR (fastmath::levelToDb (0.5f), -6.0206, 1.0e-4);
     EXPECT_NEAR (fastmath::levelToDb (std::numeric_limits<float>::max()), 770.63, 0.01);

@@ -55,6 +55,12 @@ TEST_P (NonFiniteBurst, RecoversWithinOneBlock)
 
     EXPECT_TRUE (std::isfinite (hit.heldMinGain()));
 
+    // No silence after the burst: from the next block on, the level is what it would have been,
+    // but for the detectors starting again from nothing (a few dB in the first 20 ms).
+    Rig clean (s);
+    const auto reference = clean.processed (programme (length, 48000.0), block);
+    ko::tests::expectLevelsFollowWithin100Ms (output, recovered, reference, recovered, 48000.0, 3.0);
+
     juce::AudioBuffer<float> after (2, length - recovered);
     for (int ch = 0; ch < 2; ++ch)
         after.copyFrom (ch, 0, input, ch, recovered, length - recovered);

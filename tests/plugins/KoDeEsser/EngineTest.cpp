@@ -144,6 +144,8 @@ TEST_P (KoDeEsserBurst, RecoversWithinOneBlockAfterTheBurst)
             ASSERT_NEAR (burst.getSample (ch, i), reference.getSample (ch, i), 1.0e-5f) << ch << " " << i;
     }
 
+    ko::tests::expectLevelsFollowWithin100Ms (burst, 1024, reference, 1024, 48000.0, 0.1);
+
     EXPECT_TRUE (std::isfinite (poisoned.processor.minGainDb[0].load()));
     EXPECT_TRUE (std::isfinite (poisoned.processor.minGainDb[1].load()));
 }

@@ -142,6 +142,7 @@ TEST_P (KoEQNonFinite, BurstRecoversWithinOneBlock)
         for (int i = after; i < total; ++i)
             ASSERT_TRUE (std::isfinite (output.getSample (0, i))) << i;
 
+        ko::tests::expectLevelsFollowWithin100Ms (output, after, freshOutput, 0, 48000.0, 0.1);
         EXPECT_TRUE (std::memcmp (output.getReadPointer (0, after), freshOutput.getReadPointer (0),
                                   sizeof (float) * static_cast<size_t> (total - after)) == 0);
         EXPECT_TRUE (sameBits (output, 1, cleanOutput, 1, 0, total));

@@ -247,6 +247,8 @@ TEST_P (KoGateNonFiniteBurst, RecoversWithinOneBlock)
         tail.copyFrom (c, 0, input, c, afterBurstBlock, remaining);
     fresh.run (tail, blockSize);
 
+    ko::tests::expectLevelsFollowWithin100Ms (buffer, afterBurstBlock, tail, 0, sampleRate, 0.1);
+
     const int settled = 72; // the lookahead at 48 kHz
     for (int c = 0; c < 2; ++c)
         EXPECT_EQ (firstDifference (buffer.getReadPointer (c, afterBurstBlock + settled),
