@@ -45,7 +45,7 @@ void Diagnostics::openSession()
     logPath = folder.getChildFile (juce::String (pluginName) + "-" + juce::String (platform::processId()) + ".log")
                   .getFullPathName()
                   .toStdString();
-    file = std::fopen (logPath.c_str(), "a");
+    file = platform::openFile (logPath, "a");
     writeLine ("=== session start ===");
 }
 
@@ -62,7 +62,7 @@ void Diagnostics::writeLine (const char* text)
     if (std::ftell (file) > rollOverBytes)
     {
         std::fclose (file);
-        file = std::fopen (logPath.c_str(), "w");
+        file = platform::openFile (logPath, "w");
     }
 }
 

@@ -311,4 +311,44 @@ TEST (WindowsDiagnostics, FrozenUiThreadIsReportedWithEveryOtherThreadsStackAndA
                1);
 }
 
+// A user folder named in letters the ANSI code page cannot hold (Latin and CJK): the session log
+// and the freeze dump are written there all the same. The session opens with the module's first
+// processor, so this test runs in a process of its own.
+TEST (WindowsDiagnosticsUnicode, SessionLogAndDumpUnderAFolderNamedInAnyScript)
+{
+    auto& diagnostics = Diagnostics::instance();
+    ASSERT_TRUE (diagnostics.pluginName.empty()) << "run this test in a process of its own";
+
+    wchar_t base[MAX_PATH] {};
+    ASSERT_GT (GetEnvironmentVariableW (L"APPDATA", base, MAX_PATH), 0u);
+    const auto folder =
+        juce::File (juce::String (base))
+            .getChildFile (juce::String (juce::CharPointer_UTF8 ("J\xc3\xb6rg \xe6\x97\xa5\xe6\x9c\xac")));
+    ASSERT_TRUE (folder.createDirectory());
+    SetEnvironmentVariableW (L"APPDATA", folder.getFullPathName().toWideCharPointer());
+
+    {
+        ko::plugins::kogate::Processor processor;
+        processor.prepareToPlay (48000.0, 256);
+    }
+
+    diagnostics.writeMinidump ({});
+    const auto log = logFile();
+    const auto lines = readLog();
+    SetEnvironmentVariableW (L"APPDATA", base);
+
+    ASSERT_FALSE (lines.empty()) << log.getFullPathName();
+    EXPECT_TRUE (log.isAChildOf (folder));
+    EXPECT_EQ (lines.front().text, "=== session start ===");
+    EXPECT_GT (indexOf (lines, "processor CTOR KoGate v1.0.0"), 0);
+    EXPECT_GT (indexOf (lines, "prepareToPlay sr=48000 block=256"), 0);
+
+    const auto dumps = folder.getChildFile ("De Zarir")
+                           .getChildFile ("diag")
+                           .findChildFiles (juce::File::findFiles, false, "freeze-KoGate-*.dmp");
+    ASSERT_EQ (dumps.size(), 1);
+    EXPECT_GT (dumps[0].getSize(), 0);
+    EXPECT_GT (indexOf (lines, "Minidump: " + dumps[0].getFullPathName().toStdString()), 0);
+}
+
 } // namespace

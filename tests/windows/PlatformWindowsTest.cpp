@@ -276,4 +276,42 @@ TEST (WindowsPlatform, ProcessDumpIntoAMissingFolderFails)
     EXPECT_FALSE (file.exists());
 }
 
+// Presets are read only from files on disk, and never beyond the cap: not from devices or pipes.
+TEST (WindowsPlatform, ReadsOnlySmallFilesOnDisk)
+{
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ko-read", "", false);
+    ASSERT_TRUE (folder.createDirectory());
+    const auto small = folder.getChildFile ("small.txt");
+    ASSERT_TRUE (small.replaceWithText ("0123456789", false, false, nullptr));
+
+    const auto content = platform::readRegularFile (small, 10);
+    ASSERT_TRUE (content.has_value());
+    EXPECT_EQ (content->toString(), "0123456789");
+
+    EXPECT_FALSE (platform::readRegularFile (small, 9).has_value());
+    EXPECT_FALSE (platform::readRegularFile (folder, 1000).has_value());
+    EXPECT_FALSE (platform::readRegularFile (folder.getChildFile ("missing.txt"), 1000).has_value());
+    EXPECT_FALSE (platform::readRegularFile (juce::File ("\\\\.\\NUL"), 1000).has_value());
+    EXPECT_FALSE (platform::readRegularFile (juce::File ("\\\\.\\CONIN$"), 1000).has_value());
+
+    folder.deleteRecursively();
+}
+
+// A C stream on a UTF-8 path reaches the file the wide-character name names.
+TEST (WindowsPlatform, OpensFilesNamedInAnyScript)
+{
+    const auto name = juce::String (juce::CharPointer_UTF8 ("J\xc3\xb6rg \xe6\x97\xa5\xe6\x9c\xac.log"));
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
+    file.deleteFile();
+
+    std::FILE* stream = platform::openFile (file.getFullPathName().toStdString(), "a");
+    ASSERT_NE (stream, nullptr);
+    std::fputs ("line\n", stream);
+    std::fclose (stream);
+
+    EXPECT_EQ (file.loadFileAsString(), "line\r\n");
+    file.deleteFile();
+}
+
 } // namespace
