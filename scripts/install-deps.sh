@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib/packages.sh"
 what=${1:-build}
 
 packages=(
-  cmake ninja-build g++ pkg-config ccache
+  cmake ninja-build g++ pkg-config ccache patch
   juce-modules-source
   libfreetype-dev libfontconfig-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
   libasound2-dev libpng-dev libjpeg-dev zlib1g-dev

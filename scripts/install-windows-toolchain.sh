@@ -7,7 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib/packages.sh"
 
 packages=(
-  cmake ninja-build ccache juce-modules-source
+  cmake ninja-build ccache patch juce-modules-source
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
   dpkg-dev googletest
   wine wine64 xvfb xauth

@@ -125,10 +125,14 @@ TEST (ProcessingFrame, MidiComesBackUnchanged)
     }
 }
 
+// The channel sets are made when a case runs: a table of sets would outlive JUCE's leak detector,
+// which then reports them at exit.
+using ChannelSet = juce::AudioChannelSet (*)();
+
 struct LayoutCase
 {
     const char* what;
-    juce::AudioChannelSet input, output;
+    ChannelSet input, output;
     bool stereoOnly;
     bool accepted;
 };
@@ -142,24 +146,23 @@ TEST_P (Layouts, AreAcceptedOrRefused)
     const auto& c = GetParam();
     TestProcessor processor ({ "KoTestPlugin", "1.0.0", 2, c.stereoOnly });
     Layout layout;
-    layout.inputBuses.add (c.input);
-    layout.outputBuses.add (c.output);
+    layout.inputBuses.add (c.input());
+    layout.outputBuses.add (c.output());
     EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted) << c.what;
 }
 
+using Set = juce::AudioChannelSet;
+
 INSTANTIATE_TEST_SUITE_P (
     Table, Layouts,
-    ::testing::Values (
-        LayoutCase { "stereo", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), false, true },
-        LayoutCase { "mono", juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), false, true },
-        LayoutCase { "mono to stereo", juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(), false, false },
-        LayoutCase { "stereo to mono", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono(), false, false },
-        LayoutCase { "disabled", juce::AudioChannelSet::disabled(), juce::AudioChannelSet::disabled(), false, false },
-        LayoutCase { "5.1", juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1(), false,
-                     false },
-        LayoutCase { "stereo only: stereo", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), true,
-                     true },
-        LayoutCase { "stereo only: mono", juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), true, false }));
+    ::testing::Values (LayoutCase { "stereo", &Set::stereo, &Set::stereo, false, true },
+                       LayoutCase { "mono", &Set::mono, &Set::mono, false, true },
+                       LayoutCase { "mono to stereo", &Set::mono, &Set::stereo, false, false },
+                       LayoutCase { "stereo to mono", &Set::stereo, &Set::mono, false, false },
+                       LayoutCase { "disabled", &Set::disabled, &Set::disabled, false, false },
+                       LayoutCase { "5.1", &Set::create5point1, &Set::create5point1, false, false },
+                       LayoutCase { "stereo only: stereo", &Set::stereo, &Set::stereo, true, true },
+                       LayoutCase { "stereo only: mono", &Set::mono, &Set::mono, true, false }));
 
 TEST (ProcessorFace, ParametersInLayoutOrderWithBypassLastServingAsHostBypass)
 {
