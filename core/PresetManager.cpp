@@ -116,8 +116,17 @@ bool hasPresetShape (const juce::String& text)
     return true;
 }
 
-/** The root element of a user preset file, or null for anything that cannot be one: no regular
-    file (a FIFO, a device, a folder), too large, too deeply nested, or no XML. */
+/** Drops the text between elements, which a tree has no place for (and carries no value). */
+void removeText (juce::XmlElement& element)
+{
+    element.deleteAllTextElements();
+
+    for (auto* child : element.getChildIterator())
+        removeText (*child);
+}
+
+/** The root element of a user preset file, without text, or null for anything that cannot be a
+    preset: no regular file (a FIFO, a device, a folder), too large, too deeply nested, or no XML. */
 std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
 {
     const auto data = platform::readRegularFile (file, maxPresetBytes);
@@ -130,7 +139,12 @@ std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
     if (!hasPresetShape (text))
         return {};
 
-    return juce::XmlDocument (text).getDocumentElement();
+    auto xml = juce::XmlDocument (text).getDocumentElement();
+
+    if (xml != nullptr)
+        removeText (*xml);
+
+    return xml;
 }
 
 void moveAsGesture (juce::RangedAudioParameter& parameter, float normalisedTarget)

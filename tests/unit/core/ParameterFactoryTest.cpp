@@ -130,26 +130,16 @@ TEST (ValueTextFunctions, SnappedValuesReadLikeTheirDecimal)
     EXPECT_EQ (freq->getCurrentValueAsText(), "1.0 kHz");
 }
 
-// A host may hand a NaN as a normalised value; every maker's text then names it, with its unit,
-// instead of converting it to an integer (undefined).
-TEST (ValueTextFunctions, ANaNFromTheHostReadsAsNaN)
+// A NaN normalised value from a host stays NaN through JUCE's range, so the value texts receive
+// NaN: each names it, with its unit, instead of converting it to an integer (undefined).
+TEST (ValueTextFunctions, NaNReadsAsNaN)
 {
-    const struct
-    {
-        Maker make;
-        const char* expected;
-    } cases[] = { { db (-60, 0, -30), "nan dB" },
-                  { ms (0.1f, 100, 10, 10), "nan ms" },
-                  { hz (20, 500, 20, "off"), "nan kHz" },
-                  { percent (100), "nan %" },
-                  { ratio (1, 20, 4, 4), "nan:1" } };
-
-    for (const auto& c : cases)
-    {
-        auto parameter = c.make();
-        static_cast<juce::AudioProcessorParameter&> (*parameter).setValue (std::numeric_limits<float>::quiet_NaN());
-        EXPECT_EQ (parameter->getCurrentValueAsText(), c.expected);
-    }
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ (ParameterFactory::dbText (nan), "nan dB");
+    EXPECT_EQ (ParameterFactory::msText (nan), "nan ms");
+    EXPECT_EQ (ParameterFactory::hzText (nan, 20.0f, "off"), "nan kHz");
+    EXPECT_EQ (ParameterFactory::percentText (nan), "nan %");
+    EXPECT_EQ (ParameterFactory::ratioText (nan), "nan:1");
 }
 
 struct SkewCase

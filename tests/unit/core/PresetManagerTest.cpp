@@ -292,6 +292,7 @@ TEST_F (Presets, FilesOfAPresetsShapeLoadUpToTheCap)
     const juce::String cases[] = {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- <a><a> --><PARAMS>" + values + "</PARAMS>",
         "<PARAMS note=\"a/>b>c\" other='<x>'><![CDATA[<a><a><a>]]>" + values + "</PARAMS>",
+        "<PARAMS>some text<PARAM id=\"time\" value=\"20\">a note</PARAM>" + values + "</PARAMS>",
         "<PARAMS>" + repeated ("<a>", 7) + repeated ("</a>", 7) + values + "</PARAMS>",
     };
 
