@@ -267,9 +267,10 @@ TEST (CachedShadow, PathsBeyondAnyScreenAreSkippedAndANegativeRadiusIsSharp)
 {
     juce::Path huge;
     huge.addRectangle (0.0f, 0.0f, 5000.0f, 5000.0f);
+    // Infinite rather than NaN: JUCE refuses a NaN point with an assertion as it is added.
     juce::Path broken;
     broken.startNewSubPath (0.0f, 0.0f);
-    broken.lineTo (std::numeric_limits<float>::quiet_NaN(), 10.0f);
+    broken.lineTo (std::numeric_limits<float>::infinity(), 10.0f);
     broken.lineTo (10.0f, 10.0f);
 
     ko::gui::DropShadow drop ({ juce::Colours::black, 8, { 0, 2 } });
