@@ -3,6 +3,7 @@
 #include "gui/ko_Typography.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ko::gui
 {
@@ -28,6 +29,14 @@ void drawFilledCurve (juce::Graphics& g, const juce::Path& curve, const juce::Re
     g.setColour (theme.curveStroke);
     g.strokePath (curve, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
+
+/** The largest whole-pixel rectangle inside the area. */
+juce::Rectangle<int> wholePixelsInside (const juce::Rectangle<float>& area)
+{
+    return juce::Rectangle<int>::leftTopRightBottom (
+        static_cast<int> (std::ceil (area.getX())), static_cast<int> (std::ceil (area.getY())),
+        static_cast<int> (std::floor (area.getRight())), static_cast<int> (std::floor (area.getBottom())));
+}
 } // namespace
 
 void drawPanel (juce::Graphics& g, juce::Rectangle<float> bounds, const Theme& theme, DropShadow* shadow)
@@ -36,7 +45,19 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<float> bounds, const Theme& t
     panel.addRoundedRectangle (bounds, theme.radiusLarge);
 
     if (shadow != nullptr)
+    {
+        // An opaque panel hides the shadow beneath it, and blitting a panel-sized shadow costs more than the
+        // panel itself: only its rim and corners (a pixel of margin kept) receive the shadow.
+        const juce::Graphics::ScopedSaveState outside (g);
+
+        if (theme.displayBackground.isOpaque())
+            for (const auto& covered :
+                 { bounds.reduced (theme.radiusLarge + 1.0f, 1.0f), bounds.reduced (1.0f, theme.radiusLarge + 1.0f) })
+                if (const auto inside = wholePixelsInside (covered); !inside.isEmpty())
+                    g.excludeClipRegion (inside);
+
         shadow->render (g, panel);
+    }
 
     g.setColour (theme.displayBackground);
     g.fillPath (panel);

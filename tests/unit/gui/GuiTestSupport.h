@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 namespace ko::tests::gui
 {
@@ -137,6 +138,65 @@ inline double inkOf (const juce::Image& image)
             ink += image.getPixelAt (x, y).getFloatAlpha();
 
     return ink;
+}
+
+/** Counts the repaints a component asks for. Installed as the component's cached image it sees every
+    invalidation (of a visible, non-empty component) and paints the component as usual. */
+class RepaintCounter : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintCounter (juce::Component& componentToWatch)
+        : component (componentToWatch)
+    {
+    }
+
+    void paint (juce::Graphics& g) override { component.paintEntireComponent (g, false); }
+    bool invalidateAll() override { return countOne(); }
+    bool invalidate (const juce::Rectangle<int>&) override { return countOne(); }
+    void releaseResources() override {}
+
+    int count = 0;
+
+private:
+    bool countOne()
+    {
+        ++count;
+        return true;
+    }
+
+    juce::Component& component;
+};
+
+/** Makes the component visible and counts its repaints from now on; the component owns the counter. */
+inline RepaintCounter& countRepaintsOf (juce::Component& component)
+{
+    component.setVisible (true);
+    auto counter = std::make_unique<RepaintCounter> (component);
+    auto& counted = *counter;
+    component.setCachedComponentImage (counter.release());
+    counted.count = 0; // installing it asked for one
+    return counted;
+}
+
+/** A press of the left button on the component at the position (its own coordinates) and time. */
+inline juce::MouseEvent pressOn (juce::Component& component, juce::Point<float> position,
+                                 juce::Time time = juce::Time (1000))
+{
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             position,
+             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &component,
+             &component,
+             time,
+             position,
+             time,
+             1,
+             false };
 }
 
 /** Writes the image as a PNG into the build's screenshot folder, for a look by eye. */

@@ -63,6 +63,35 @@ TEST (DrawPanel, PaintsTheDropShadowBeneathThePanel)
     EXPECT_EQ (shadow.getRenderCount(), 1);
 }
 
+TEST (DrawPanel, LooksTheSameAsTheWholeShadowUnderThePanelAtEveryScale)
+{
+    // The shadow is left out where the opaque panel covers it; nothing of that may show.
+    for (const float scale : { 1.0f, 1.25f, 2.0f, 0.75f })
+        for (const auto bounds : { juce::Rectangle<float> (20.0f, 10.0f, 100.0f, 60.0f),
+                                   juce::Rectangle<float> (20.3f, 10.6f, 99.5f, 60.25f),
+                                   juce::Rectangle<float> (20.0f, 10.0f, 30.0f, 31.0f) })
+        {
+            SCOPED_TRACE (juce::String (scale) + " " + bounds.toString());
+            ko::gui::DropShadow clipped (theme.panelShadow), whole (theme.panelShadow);
+            const auto image = paintedImage (
+                140, 100, scale, [&] (juce::Graphics& g) { ko::gui::drawPanel (g, bounds, theme, &clipped); });
+            const auto reference = paintedImage (140, 100, scale,
+                                                 [&] (juce::Graphics& g)
+                                                 {
+                                                     juce::Path panel;
+                                                     panel.addRoundedRectangle (bounds, theme.radiusLarge);
+                                                     whole.render (g, panel);
+                                                     ko::gui::drawPanel (g, bounds, theme, nullptr);
+                                                 });
+
+            int different = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    different += image.getPixelAt (x, y) == reference.getPixelAt (x, y) ? 0 : 1;
+            EXPECT_EQ (different, 0);
+        }
+}
+
 TEST (DrawPanel, APanelUnderOnePixelStillDrawsItsFillAndOutline)
 {
     for (const auto bounds :

@@ -1,0 +1,211 @@
+#include "gui/GainReductionMeter.h"
+
+#include "gui/MeterTiming.h"
+#include "gui/PaintFunctions.h"
+#include "gui/ko_Typography.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ko::gui
+{
+
+namespace
+{
+constexpr float visibleChangeDb = 0.05f;
+constexpr float scaleLevelsDb[] { -3.0f, -6.0f, -12.0f };
+
+// The plot's margins inside the panel, and the width left to the bar column on its right.
+constexpr float marginX = 12.0f;
+constexpr float marginY = 10.0f;
+constexpr float columnSpace = 26.0f;
+
+float usableRange (float rangeDb) noexcept
+{
+    return std::isfinite (rangeDb) && rangeDb < -0.5f ? rangeDb : GainReductionMeter::defaultRangeDb;
+}
+} // namespace
+
+bool GainReductionMeter::Display::advance (float dt, float newestDb) noexcept
+{
+    pushAccumulator += dt;
+    displayDb = std::min (displayDb + recoveryDbPerSecond * dt, newestDb);
+
+    bool pushed = false;
+
+    while (pushAccumulator >= pushInterval)
+    {
+        pushAccumulator -= pushInterval;
+        history[static_cast<size_t> (writeIndex)] = displayDb;
+        writeIndex = (writeIndex + 1) % historySize;
+        pushed = true;
+    }
+
+    if (displayDb < -visibleChangeDb)
+        idleTicks = 0;
+    else if (pushed && idleTicks < std::numeric_limits<int>::max())
+        ++idleTicks;
+
+    if (std::abs (displayDb - lastPaintedDb) > visibleChangeDb || (pushed && idleTicks <= repaintsAfterIdle))
+    {
+        lastPaintedDb = displayDb;
+        return true;
+    }
+
+    return false;
+}
+
+float GainReductionMeter::Display::historyAt (int j) const noexcept
+{
+    const auto slot = ((writeIndex + j) % historySize + historySize) % historySize;
+    return history[static_cast<size_t> (slot)];
+}
+
+GainReductionMeter::GainReductionMeter (std::atomic<float>* pair, const Theme& themeToUse, float range)
+    : source (pair)
+    , theme (themeToUse)
+    , rangeDb (usableRange (range))
+    , shadow (theme.panelShadow)
+    , lastTickMs (juce::Time::getMillisecondCounterHiRes())
+{
+    jassert (source != nullptr);
+    startTimer (33);
+}
+
+GainReductionMeter::~GainReductionMeter()
+{
+    stopTimer();
+}
+
+float GainReductionMeter::depthOf (float gainDb, float range, float height) noexcept
+{
+    return std::clamp (gainDb / range, 0.0f, 1.0f) * height;
+}
+
+juce::String GainReductionMeter::maxText (float gainDb)
+{
+    return juce::String (static_cast<double> (gainDb), 1) + " dB";
+}
+
+void GainReductionMeter::timerCallback()
+{
+    tick (juce::Time::getMillisecondCounterHiRes());
+}
+
+void GainReductionMeter::tick (double nowMs)
+{
+    const auto dt = meterTickSeconds (lastTickMs, nowMs);
+    const auto newest = source != nullptr ? source[0].exchange (0.0f) : 0.0f;
+
+    if (display.advance (dt, newest))
+        repaint();
+}
+
+void GainReductionMeter::mouseDown (const juce::MouseEvent&)
+{
+    if (source != nullptr)
+        source[1].store (0.0f);
+
+    repaint();
+}
+
+GainReductionMeter::Layout GainReductionMeter::layoutFor (float width, float height) noexcept
+{
+    const auto innerWidth = std::max (width - 2.0f * marginX, 0.0f);
+    const auto plotWidth = innerWidth - std::min (innerWidth, columnSpace);
+    const auto plotHeight = std::max (height - 2.0f * marginY, 0.0f);
+
+    const auto columnWidth = std::min (innerWidth, 16.0f);
+    const auto columnX = innerWidth + marginX - columnWidth;
+    const auto captionHeight = std::min (plotHeight, 13.0f);
+
+    Layout layout;
+    layout.plot = { marginX, marginY, plotWidth, plotHeight };
+    layout.column = { columnX, marginY, columnWidth, plotHeight - captionHeight };
+    layout.caption = { columnX, plotHeight + marginY - captionHeight, columnWidth, captionHeight };
+    layout.pill = { plotWidth + marginX - 100.0f, plotHeight + marginY - 24.0f };
+    return layout;
+}
+
+void GainReductionMeter::paint (juce::Graphics& g)
+{
+    const auto width = static_cast<float> (getWidth()), height = static_cast<float> (getHeight());
+    const auto layout = layoutFor (width, height);
+    const auto& plot = layout.plot;
+
+    drawPanel (g, { 0.0f, 0.0f, width, height }, theme, &shadow);
+
+    const auto scaleFont = bodyFont (9.5f);
+
+    for (const auto db : scaleLevelsDb)
+    {
+        const auto y = depthOf (db, rangeDb, plot.getHeight()) + plot.getY();
+        g.setColour (theme.grid);
+        g.fillRect (juce::Rectangle<float> (plot.getX(), y, plot.getWidth(), 1.0f));
+        g.setColour (theme.textSecondary);
+        g.setFont (scaleFont);
+        g.drawText (juce::String (static_cast<int> (db)), juce::Rectangle<int> (16, static_cast<int> (y) - 12, 36, 11),
+                    juce::Justification::left, true);
+    }
+
+    curve.clear();
+
+    for (int j = 0; j < Display::historySize; ++j)
+    {
+        const juce::Point<float> point { plot.getX() + static_cast<float> (j) * plot.getWidth() /
+                                                           static_cast<float> (Display::historySize - 1),
+                                         plot.getY() + depthOf (display.historyAt (j), rangeDb, plot.getHeight()) };
+
+        if (j == 0)
+            curve.startNewSubPath (point);
+        else
+            curve.lineTo (point);
+    }
+
+    drawCurveFilledToTop (g, curve, plot, theme);
+
+    // The bar column: caption, back, the present reduction growing down from the top, ticks.
+    const auto& column = layout.column;
+    g.setColour (theme.textSecondary);
+    g.setFont (displayFont (10.0f));
+    g.drawText ("gr", layout.caption, juce::Justification::centred, true);
+
+    g.setColour (theme.surface);
+    g.fillRoundedRectangle (column, 3.0f);
+    g.setColour (theme.stroke.withAlpha (static_cast<juce::uint8> (0xB2)));
+    g.drawRoundedRectangle ({ column.getX() + 0.5f, column.getY() + 0.5f, std::max (column.getWidth() - 1.0f, 0.0f),
+                              std::max (column.getHeight() - 1.0f, 0.0f) },
+                            3.0f, 1.0f);
+
+    g.setColour (theme.toggleOn.withAlpha (static_cast<juce::uint8> (0xD9)));
+    g.fillRoundedRectangle ({ column.getX() + 1.5f, column.getY() + 1.5f, std::max (column.getWidth() - 3.0f, 0.0f),
+                              std::max (depthOf (display.displayDb, rangeDb, column.getHeight()) - 1.5f, 0.0f) },
+                            2.0f);
+
+    g.setColour (theme.stroke);
+    for (const auto db : scaleLevelsDb)
+        g.fillRect (juce::Rectangle<float> (column.getX() + 1.0f,
+                                            depthOf (db, rangeDb, column.getHeight()) + column.getY(),
+                                            std::max (column.getWidth() - 2.0f, 0.0f), 1.0f));
+
+    // The deepest reduction since the last click.
+    const auto px = layout.pill.x, py = layout.pill.y;
+    g.setColour (theme.textSecondary);
+    g.setFont (displayFont (9.5f));
+    g.drawText ("max", juce::Rectangle<int> (juce::roundToInt (px - 34.0f), juce::roundToInt (py), 30, 20),
+                juce::Justification::centredRight, true);
+
+    g.setColour (theme.controlFill);
+    g.fillRoundedRectangle ({ px, py, 96.0f, 20.0f }, 10.0f);
+    g.setColour (theme.controlOutline);
+    g.drawRoundedRectangle ({ px + 0.5f, py + 0.5f, 95.0f, 19.0f }, 10.0f, 1.0f);
+
+    const auto lowest = source != nullptr ? source[1].load() : 0.0f;
+    g.setColour (theme.textPrimary);
+    g.setFont (bodyFont (11.5f));
+    g.drawText (maxText (lowest), juce::Rectangle<int> (juce::roundToInt (px), juce::roundToInt (py), 96, 20),
+                juce::Justification::centred, true);
+}
+
+} // namespace ko::gui

@@ -1,0 +1,95 @@
+// One repaint of a level meter and of a gain-reduction meter at display scale 2, in the sizes of the
+// compressor's editor, showing a moving signal.
+
+#include "core/dsp/AtomicExtremes.h"
+#include "gui/GainReductionMeter.h"
+#include "gui/LevelMeter.h"
+#include "gui/ko_Typography.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+
+namespace
+{
+/** Paints the component into an image at scale 2, as a repaint on a 200 % display does. */
+struct Canvas
+{
+    explicit Canvas (juce::Component& componentToPaint)
+        : component (componentToPaint)
+        , image (juce::Image::ARGB, component.getWidth() * 2, component.getHeight() * 2, true,
+                 juce::SoftwareImageType())
+    {
+    }
+
+    void repaint()
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (2.0f));
+        component.paintEntireComponent (g, true);
+    }
+
+    juce::Component& component;
+    juce::Image image;
+};
+
+struct Surroundings
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const juce::SharedResourcePointer<ko::gui::TypefaceCache> typefaces;
+    const ko::gui::Theme theme { juce::Colour (0xFFC98418) };
+};
+
+void levelMeterRepaint (benchmark::State& state)
+{
+    Surroundings surroundings;
+    ko::core::MeterSource source;
+    ko::gui::LevelMeter meter (source, surroundings.theme, 2, "in");
+    meter.setSize (36, 205);
+    Canvas canvas (meter);
+
+    double nowMs = 0.0;
+    for (int tick = 0; tick < 40; ++tick)
+    {
+        const auto level = 0.3f + 0.25f * std::sin (0.4f * static_cast<float> (tick));
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            ko::core::raiseTo (source.peak[channel], level * 1.4f);
+            ko::core::raiseTo (source.rms[channel], level);
+        }
+        meter.tick (nowMs += 33.0);
+    }
+    canvas.repaint();
+
+    for (auto _ : state)
+        canvas.repaint();
+}
+
+void gainReductionMeterRepaint (benchmark::State& state)
+{
+    Surroundings surroundings;
+    std::atomic<float> pair[2] { 0.0f, 0.0f };
+    ko::gui::GainReductionMeter meter (pair, surroundings.theme, -24.0f);
+    meter.setSize (300, 190);
+    Canvas canvas (meter);
+
+    // Four seconds of a reduction moving between 0 and -10 dB fill the history.
+    double nowMs = 0.0;
+    for (int tick = 0; tick < 130; ++tick)
+    {
+        const auto phase = 0.11f * static_cast<float> (tick);
+        const auto gainDb = std::min (0.0f, -6.0f * std::sin (phase) - 4.0f * std::sin (2.7f * phase));
+        ko::core::lowerTo (pair[0], gainDb);
+        ko::core::lowerTo (pair[1], gainDb);
+        meter.tick (nowMs += 33.0);
+    }
+    canvas.repaint();
+
+    for (auto _ : state)
+        canvas.repaint();
+}
+} // namespace
+
+BENCHMARK (levelMeterRepaint)->Unit (benchmark::kMicrosecond);
+BENCHMARK (gainReductionMeterRepaint)->Unit (benchmark::kMicrosecond);
