@@ -64,6 +64,15 @@ TEST (GainReductionMeter, TakesItsFullScaleFromTheRangeUnlessItIsNoReduction)
         EXPECT_FLOAT_EQ (GainReductionMeter (pair, theme, asked).getRangeDb(), range) << asked;
 }
 
+TEST (GainReductionMeter, ItsOwnTimerTakesTheNewestReduction)
+{
+    MeterRig rig;
+    rig.reduce (-12.0f);
+    ASSERT_TRUE (pumpUntil ([&] { return rig.pair[0].load() == 0.0f; }));
+    EXPECT_LT (rig.display().displayDb, -8.0f);
+    EXPECT_FLOAT_EQ (rig.pair[1].load(), -12.0f);
+}
+
 TEST (GainReductionMeter, MapsGainsOntoDepthsUpToTheRange)
 {
     const struct
@@ -116,7 +125,7 @@ TEST (GainReductionMeter, FollowsADeeperReductionAtOnceAndRecoversAt40DecibelsPe
     EXPECT_FLOAT_EQ (rig.pair[0].load(), 0.0f) << "entry 0 is taken";
     EXPECT_FLOAT_EQ (rig.pair[1].load(), -12.0f) << "entry 1 is only read";
 
-    // Back to 0 within 0.3 s of the burst's end: 1.32 dB per 33-ms tick.
+    // Back to 0 once 0.3 s have passed: 1.32 dB per 33-ms tick, so on the tenth tick.
     for (int tick = 1; tick <= 10; ++tick)
     {
         rig.tickAfter (33.0);

@@ -199,6 +199,23 @@ inline juce::MouseEvent pressOn (juce::Component& component, juce::Point<float> 
              false };
 }
 
+/** Runs the message loop in short slices until the condition holds or the time is up; true when it held. For
+    checks that a timer or an async callback runs at all, never for how soon. */
+inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 3000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+
+    return true;
+}
+
 /** Writes the image as a PNG into the build's screenshot folder, for a look by eye. */
 inline bool writeScreenshot (const juce::Image& image, const juce::String& name)
 {

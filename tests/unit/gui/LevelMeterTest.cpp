@@ -63,17 +63,24 @@ TEST (LevelMeter, ShowsOneOrTwoBarsWhateverCountItIsGiven)
         EXPECT_EQ (LevelMeter (source, theme, asked, "in").getNumChannels(), shown) << asked;
 }
 
+TEST (LevelMeter, ItsOwnTimerTakesTheReadings)
+{
+    MeterRig rig;
+    rig.feed (0.5f, 0.25f);
+    ASSERT_TRUE (pumpUntil ([&] { return rig.source.peak[0].load() == 0.0f; }));
+    EXPECT_GT (rig.bar().peakDb, dbOf (0.5f) - 3.0f);
+    EXPECT_GT (rig.bar().rmsDb, dbOf (0.25f) - 3.0f);
+}
+
 TEST (LevelMeter, ReadsLinearLevelsInDecibelsFlooredAtMinus60)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
-    const std::pair<float, float> cases[] {
-        { 0.0f, -60.0f },      { -0.5f, -60.0f }, { nan, -60.0f },       { 1.0e-4f, -60.0f }, { 0.001f, -60.0f },
-        { 0.5f, dbOf (0.5f) }, { 1.0f, 0.0f },    { 2.0f, dbOf (2.0f) }, { infinity, 0.0f }, // a non-finite block must
-                                                                                             // not pin the bar at the
-                                                                                             // top for ever
-        { -infinity, -60.0f },
-    };
+    // An infinite reading must not pin the bar at the top for ever.
+    const std::pair<float, float> cases[] { { 0.0f, -60.0f },     { -0.5f, -60.0f },     { nan, -60.0f },
+                                            { 1.0e-4f, -60.0f },  { 0.001f, -60.0f },    { 0.5f, dbOf (0.5f) },
+                                            { 1.0f, 0.0f },       { 2.0f, dbOf (2.0f) }, { infinity, 0.0f },
+                                            { -infinity, -60.0f } };
 
     for (const auto& [level, db] : cases)
         EXPECT_NEAR (LevelMeter::readingDb (level), db, 1.0e-4f) << level;

@@ -23,12 +23,18 @@ TEST (TooltipLayer, TheBoxGrowsWithTheTextUpTo240PixelsAndByLinesBeyond)
         float textWidth;
         int width, height, lines;
     } cases[] {
-        { 100.0f, 136, 48, 2 },                          // t = 108; one line of text still gets room for two
-        { 100.2f, 137, 48, 2 },                          // the width is rounded up
-        { 0.0f, 36, 48, 2 },    { 232.0f, 268, 48, 2 },  // t = 240 exactly
-        { 300.0f, 268, 48, 2 },                          // t = 308: wrapped at 240
-        { 472.0f, 268, 62, 3 },                          // t = 480
-        { 500.0f, 268, 62, 3 }, { 1000.0f, 268, 90, 5 }, // t = 1008
+        // t = 108: one line of text still gets room for two.
+        { 100.0f, 136, 48, 2 },
+        // The width is rounded up.
+        { 100.2f, 137, 48, 2 },
+        { 0.0f, 36, 48, 2 },
+        // t = 240 exactly, then t = 308: wrapped at 240.
+        { 232.0f, 268, 48, 2 },
+        { 300.0f, 268, 48, 2 },
+        // t = 480, 508 and 1008.
+        { 472.0f, 268, 62, 3 },
+        { 500.0f, 268, 62, 3 },
+        { 1000.0f, 268, 90, 5 },
     };
 
     for (const auto& c : cases)
@@ -205,6 +211,16 @@ TEST (TooltipLayer, ShowsAFirstTooltipAfter350MillisecondsUnderItsControl)
     EXPECT_EQ (editor.layer.getBounds(), editor.boxFor (editor.threshold, editor.layer.getShownText()));
     EXPECT_EQ (editor.layer.getY(), 56 + 228 + 140 + 4);
     EXPECT_EQ (editor.layer.getHeight(), 48);
+}
+
+TEST (TooltipLayer, ItsOwnTimerShowsAndHidesTheBox)
+{
+    Editor editor;
+    editor.enter (editor.threshold);
+    EXPECT_TRUE (pumpUntil ([&] { return editor.layer.isVisible(); }));
+    editor.exit();
+    EXPECT_TRUE (pumpUntil ([&] { return !editor.layer.isVisible(); }));
+    EXPECT_FALSE (editor.layer.isTimerRunning());
 }
 
 TEST (TooltipLayer, MovingToTheNextControlWhileOneShowsMovesTheBoxAtOnce)
