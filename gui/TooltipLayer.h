@@ -24,7 +24,7 @@ public:
     static constexpr int showDelayMs = 350;
     static constexpr int hideDelayMs = 120;
 
-    /** The box's size for a text of the width (in the tooltip font) and its place next to a target. */
+    /** The size of the box for a text, and the lines its height allows for. */
     struct Box
     {
         int width = 0;

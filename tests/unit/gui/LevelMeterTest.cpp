@@ -472,4 +472,21 @@ TEST (LevelMeter, RepaintsOnlyWhilePeakOrRmsMove)
     EXPECT_EQ (repaints.count, afterPeak + 1);
 }
 
+TEST (LevelMeter, ScreenshotOfAMovingSignalThatClipped)
+{
+    MeterRig rig;
+    for (int tick = 0; tick < 60; ++tick)
+    {
+        const auto phase = 0.2f * static_cast<float> (tick);
+        rig.feed (0.7f + 0.45f * std::sin (phase), 0.3f + 0.2f * std::sin (phase));
+        rig.feed (0.5f + 0.3f * std::sin (phase + 1.0f), 0.2f + 0.1f * std::sin (phase + 1.0f), 1);
+        rig.tickAfter (33.0);
+    }
+    rig.source.clip.store (true);
+
+    const auto image = rig.meter.createComponentSnapshot (rig.meter.getLocalBounds(), true, 2.0f);
+    EXPECT_TRUE (writeScreenshot (image, "level-meter@2x"));
+    EXPECT_TRUE (pixelIs (image, 36, 6, theme.clip));
+}
+
 } // namespace
