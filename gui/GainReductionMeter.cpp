@@ -1,5 +1,6 @@
 #include "gui/GainReductionMeter.h"
 
+#include "gui/DisplayGeometry.h"
 #include "gui/MeterTiming.h"
 #include "gui/PaintFunctions.h"
 #include "gui/ko_Typography.h"
@@ -149,19 +150,14 @@ void GainReductionMeter::paint (juce::Graphics& g)
                     juce::Justification::left, true);
     }
 
-    curve.clear();
-
-    for (int j = 0; j < Display::historySize; ++j)
+    // The history, oldest first, across the plot's width.
+    const auto lastSlot = static_cast<float> (Display::historySize - 1);
+    const auto historyPoint = [&] (int j)
     {
-        const juce::Point<float> point { plot.getX() + static_cast<float> (j) * plot.getWidth() /
-                                                           static_cast<float> (Display::historySize - 1),
-                                         plot.getY() + depthOf (display.historyAt (j), rangeDb, plot.getHeight()) };
-
-        if (j == 0)
-            curve.startNewSubPath (point);
-        else
-            curve.lineTo (point);
-    }
+        return juce::Point<float> (plot.getX() + static_cast<float> (j) * plot.getWidth() / lastSlot,
+                                   plot.getY() + depthOf (display.historyAt (j), rangeDb, plot.getHeight()));
+    };
+    const auto curve = polyline (Display::historySize, historyPoint);
 
     drawCurveFilledToTop (g, curve, plot, theme);
 

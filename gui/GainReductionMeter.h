@@ -95,7 +95,6 @@ private:
     float rangeDb;
     DropShadow shadow;
     Display display;
-    juce::Path curve; // kept so that a repaint reuses its storage
     double lastTickMs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainReductionMeter)
