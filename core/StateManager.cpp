@@ -115,13 +115,27 @@ void StateManager::setState (const void* data, int sizeInBytes)
 
 void StateManager::beginNewTransaction()
 {
-    undoManager.beginNewTransaction();
+    beginUndoTransaction (apvts);
 }
 
 void StateManager::storeSnapshot (int slot)
 {
     // copyState already hands back a deep copy that shares nothing with the live tree.
     snapshots[juce::jlimit (0, 1, slot)] = apvts.copyState();
+}
+
+void flushParameterValues (juce::AudioProcessorValueTreeState& apvts)
+{
+    // copyState is the public way to make the tree catch up with the parameters.
+    apvts.copyState();
+}
+
+void beginUndoTransaction (juce::AudioProcessorValueTreeState& apvts)
+{
+    flushParameterValues (apvts);
+
+    if (apvts.undoManager != nullptr)
+        apvts.undoManager->beginNewTransaction();
 }
 
 } // namespace ko::core

@@ -36,7 +36,8 @@ public:
     /** Restores a host state when the bytes hold a complete, valid one; otherwise changes nothing. */
     void setState (const void* data, int sizeInBytes);
 
-    /** Starts a new undo transaction (a drag that begins). */
+    /** Starts a new undo transaction (a drag that begins); edits made before it stay in the one
+        before. */
     void beginNewTransaction();
 
     /** Copies the current parameter state into A/B slot 0 or 1 (other values are clamped). */
@@ -54,5 +55,13 @@ public:
     juce::ValueTree snapshots[2];
     int activeSnapshot = 0;
 };
+
+/** Writes the parameter values the tree has not recorded yet (JUCE records them on a timer) into
+    it, each into the undo transaction that is open now. */
+void flushParameterValues (juce::AudioProcessorValueTreeState& apvts);
+
+/** Closes the open undo transaction, the edits not yet recorded included, and starts a new one:
+    one user action then becomes one undo step. */
+void beginUndoTransaction (juce::AudioProcessorValueTreeState& apvts);
 
 } // namespace ko::core
