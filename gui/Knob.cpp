@@ -20,6 +20,31 @@ juce::PathStrokeType arcStroke (float width)
 {
     return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
 }
+
+/** The smallest area holding every pixel of the image that is not fully transparent; empty when none is. */
+juce::Rectangle<int> inkedBounds (const juce::Image& image)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    juce::Rectangle<int> inked;
+
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        int first = -1, last = -1;
+
+        for (int x = 0; x < pixels.width; ++x)
+            if (reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, y))->getAlpha() != 0)
+            {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+
+        if (first >= 0)
+            inked = inked.isEmpty() ? juce::Rectangle<int> (first, y, last + 1 - first, 1)
+                                    : inked.getUnion ({ first, y, last + 1 - first, 1 });
+    }
+
+    return inked;
+}
 } // namespace
 
 Knob::SilentSlider::SilentSlider()
@@ -192,6 +217,10 @@ void Knob::renderBody (float scale)
 
     g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x1A)));
     g.drawEllipse (bx + 2.0f, by + 2.0f, std::max (d - 4.0f, 0.0f), std::max (d - 4.0f, 0.0f), 1.0f);
+
+    // Every pixel of the image costs a blend on each repaint: the margin the shadows leave clear goes.
+    bodyImageOrigin = inkedBounds (bodyImage).getPosition();
+    bodyImage = bodyImage.getClippedImage (inkedBounds (bodyImage));
 }
 
 void Knob::paint (juce::Graphics& g)
@@ -211,7 +240,8 @@ void Knob::paint (juce::Graphics& g)
     if (bodyImage.isValid())
     {
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImageTransformed (bodyImage, juce::AffineTransform::scale (1.0f / bodyImageScale)
+        g.drawImageTransformed (bodyImage, juce::AffineTransform::translation (bodyImageOrigin.toFloat())
+                                               .scaled (1.0f / bodyImageScale)
                                                .translated (static_cast<float> (sliderArea.getX() - bodyMargin),
                                                             static_cast<float> (sliderArea.getY() - bodyMargin)));
     }

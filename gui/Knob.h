@@ -102,6 +102,7 @@ private:
     juce::Rectangle<int> labelArea;
     juce::Rectangle<int> sliderArea;
     juce::Image bodyImage;
+    juce::Point<int> bodyImageOrigin; // of the cropped image, in physical pixels of the uncropped one
     float bodyImageScale = 0.0f;
     int bodyRenderCount = 0;
 

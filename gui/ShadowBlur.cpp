@@ -176,7 +176,7 @@ ShadowImage shadowImageOf (const ShadowPlane& plane, juce::Colour colour)
             const auto level = static_cast<juce::uint8> (std::clamp (plane.at (x, y), 0.0f, 1.0f) * alpha + 0.5f);
             levels[static_cast<size_t> (y * width + x)] = level;
 
-            if (level != 0)
+            if (level > faintestShadowLevel)
             {
                 first = std::min (first, x);
                 last = x;

@@ -42,8 +42,12 @@ struct ShadowImage
     juce::Point<int> origin;
 };
 
-/** The colour with its alpha scaled by the plane's values, cropped to the pixels that are not fully
-    transparent (each one costs a blend on every repaint); an invalid image when none is left. */
+/** Alpha levels (of 255) at or under this are left out where they fringe a finished shadow: too faint to
+    see, and each pixel kept costs a blend on every repaint. */
+inline constexpr int faintestShadowLevel = 1;
+
+/** The colour with its alpha scaled by the plane's values, cropped to the pixels above
+    faintestShadowLevel; an invalid image when none is left. */
 ShadowImage shadowImageOf (const ShadowPlane& plane, juce::Colour colour);
 
 } // namespace ko::gui

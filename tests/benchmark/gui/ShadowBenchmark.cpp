@@ -1,5 +1,5 @@
 // The shadows of a 78-px knob at display scale 2: its two drop shadows and its inner shadow, rendered
-// from scratch and repainted from their caches.
+// from scratch and repainted from their caches; and the one shadow a value chip repaints with itself.
 
 #include "gui/DropShadow.h"
 #include "gui/InnerShadow.h"
@@ -69,7 +69,25 @@ void knobShadowsCachedRepaint (benchmark::State& state)
     if (shadows.body.getRenderCount() != 1 || shadows.inner.getRenderCount() != 1)
         state.SkipWithError ("the shadows were rendered again");
 }
+
+void chipShadowCachedRepaint (benchmark::State& state)
+{
+    Canvas canvas;
+    juce::Graphics g (canvas.image);
+    g.addTransform (juce::AffineTransform::scale (2.0f));
+    juce::Path pill;
+    pill.addRoundedRectangle (17.0f, 21.0f, 62.0f, 18.0f, 9.0f);
+    ko::gui::DropShadow shadow (canvas.theme.controlShadow);
+    shadow.render (g, pill);
+
+    for (auto _ : state)
+        shadow.render (g, pill);
+
+    if (shadow.getRenderCount() != 1)
+        state.SkipWithError ("the shadow was rendered again");
+}
 } // namespace
 
 BENCHMARK (knobShadowsFirstRender)->Unit (benchmark::kMicrosecond);
 BENCHMARK (knobShadowsCachedRepaint)->Unit (benchmark::kMicrosecond);
+BENCHMARK (chipShadowCachedRepaint)->Unit (benchmark::kMicrosecond);
