@@ -25,7 +25,9 @@ TEST (ShadowImage, LeavesOutOnlyAFringeOfTheFaintestLevelsAndKeepsEveryOtherLeve
         EXPECT_EQ (pixel.getAlpha(), static_cast<int> (levels[x + 4])) << x;
 
         if (pixel.getAlpha() == 255)
+        {
             EXPECT_EQ (pixel, juce::Colour (0xFF102030));
+        }
     }
 
     // The colour's own alpha scales the levels before the faint ones are left out.
