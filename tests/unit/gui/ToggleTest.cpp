@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+// Clicks on the toggles run in real windows: tests/unit/gui/window/ToggleMouseTest.cpp.
+
 namespace
 {
 using namespace ko::tests::gui;
@@ -14,48 +16,6 @@ using ko::gui::RoundToggle;
 using ko::gui::Toggle;
 
 const ko::gui::Theme theme (juce::Colour (0xFFC98418));
-
-TEST (Toggle, FollowsItsParameterAndFlipsItAsOneGestureAndOneUndoStepPerClick)
-{
-    WidgetProcessor rig;
-    Toggle toggle (rig.state, "enabled", "auto", "auto: automatisch");
-    PeerMouse mouse (toggle, { 10, 10, 76, 22 });
-    const GestureCounter gestures (rig.parameter ("enabled"));
-
-    EXPECT_EQ (toggle.getButtonText(), "auto");
-    EXPECT_EQ (toggle.getProperties()["koTooltip"].toString(), "auto: automatisch");
-    EXPECT_FALSE (toggle.getToggleState());
-
-    mouse.click ({ 40.0f, 20.0f }, mouse.time += 1000);
-    EXPECT_TRUE (toggle.getToggleState());
-    EXPECT_FLOAT_EQ (rig.valueOf ("enabled"), 1.0f);
-    mouse.click ({ 40.0f, 20.0f }, mouse.time += 1000);
-    EXPECT_FLOAT_EQ (rig.valueOf ("enabled"), 0.0f);
-
-    EXPECT_EQ (gestures.begins, 2);
-    EXPECT_EQ (gestures.ends, 2);
-    EXPECT_EQ (rig.undoSteps(), 2);
-    rig.state.undoManager.undo();
-    EXPECT_FLOAT_EQ (rig.valueOf ("enabled"), 1.0f);
-    EXPECT_TRUE (toggle.getToggleState());
-
-    // A change from the host or a preset shows at once.
-    rig.set ("enabled", 0.0f);
-    EXPECT_FALSE (toggle.getToggleState());
-}
-
-TEST (Toggle, WithoutItsParameterStaysEnabledAndFlipsOnlyItself)
-{
-    WidgetProcessor rig;
-    Toggle toggle (rig.state, "noSuchId", "listen", {});
-    PeerMouse mouse (toggle, { 10, 10, 90, 22 });
-
-    EXPECT_TRUE (toggle.isEnabled());
-    EXPECT_FALSE (toggle.getProperties().contains ("koTooltip"));
-    mouse.click ({ 40.0f, 20.0f }, mouse.time += 1000);
-    EXPECT_TRUE (toggle.getToggleState());
-    EXPECT_EQ (rig.undoSteps(), 0);
-}
 
 TEST (Toggle, IsDrawnByTheLookAndFeelAsAPill)
 {
@@ -72,51 +32,12 @@ TEST (Toggle, IsDrawnByTheLookAndFeelAsAPill)
     toggle.setLookAndFeel (nullptr);
 }
 
-/** A 28 x 28 round toggle on "bypass" at (10, 10) of a desktop component. */
-struct RoundToggleTest : ::testing::Test
+TEST (RoundToggle, FollowsItsParameter)
 {
     WidgetProcessor rig;
     RoundToggle toggle { rig.state, "bypass", RoundToggle::Icon::Power, theme, "bypass: durchschleifen" };
-    PeerMouse mouse { toggle, { 10, 10, 28, 28 } };
-};
-
-TEST_F (RoundToggleTest, AClickReleasedOverItFlipsTheParameterAsOneGestureAndOneUndoStep)
-{
-    const GestureCounter gestures (rig.parameter ("bypass"));
     EXPECT_EQ (toggle.getProperties()["koTooltip"].toString(), "bypass: durchschleifen");
-    EXPECT_FALSE (toggle.isOn());
 
-    // A press alone does nothing.
-    mouse.press ({ 24.0f, 24.0f }, mouse.time += 1000);
-    EXPECT_FLOAT_EQ (rig.valueOf ("bypass"), 0.0f);
-    mouse.release ({ 24.0f, 24.0f }, mouse.time += 60);
-    EXPECT_FLOAT_EQ (rig.valueOf ("bypass"), 1.0f);
-    EXPECT_TRUE (toggle.isOn());
-
-    mouse.click ({ 24.0f, 24.0f }, mouse.time += 1000);
-    EXPECT_FALSE (toggle.isOn());
-
-    EXPECT_EQ (gestures.begins, 2);
-    EXPECT_EQ (gestures.ends, 2);
-    EXPECT_EQ (rig.undoSteps(), 2);
-    rig.state.undoManager.undo();
-    EXPECT_TRUE (toggle.isOn());
-    rig.state.undoManager.undo();
-    EXPECT_FALSE (toggle.isOn());
-}
-
-TEST_F (RoundToggleTest, ReleasingOutsideChangesNothing)
-{
-    const auto at = mouse.time += 1000;
-    mouse.press ({ 24.0f, 24.0f }, at);
-    mouse.dragTo ({ 45.0f, 24.0f }, at + 30);
-    mouse.release ({ 45.0f, 24.0f }, at + 60);
-    EXPECT_FLOAT_EQ (rig.valueOf ("bypass"), 0.0f);
-    EXPECT_EQ (rig.undoSteps(), 0);
-}
-
-TEST_F (RoundToggleTest, FollowsItsParameter)
-{
     rig.set ("bypass", 1.0f);
     EXPECT_TRUE (toggle.isOn());
     rig.set ("bypass", 0.0f);
@@ -161,14 +82,13 @@ TEST (RoundToggleLooks, ACentredCircleFilledByStateAndIcon)
     }
 }
 
-TEST (RoundToggleWithoutParameter, IsDisabledPaintedOffAndIgnoresClicks)
+TEST (RoundToggleWithoutParameter, IsDisabledAndPaintedOff)
 {
     WidgetProcessor rig;
     RoundToggle toggle (rig.state, "delta", RoundToggle::Icon::Delta, theme, {});
-    PeerMouse mouse (toggle, { 10, 10, 28, 28 });
+    toggle.setBounds (0, 0, 28, 28);
 
     EXPECT_FALSE (toggle.isEnabled());
-    mouse.click ({ 24.0f, 24.0f }, mouse.time += 1000);
     EXPECT_FALSE (toggle.isOn());
     EXPECT_TRUE (pixelIs (snapshotOf (toggle), 5, 14, theme.controlFill));
 }
