@@ -2,6 +2,7 @@
 
 #include "core/StateManager.h"
 #include "gui/CachedShadow.h"
+#include "gui/TooltipLayer.h"
 #include "gui/ko_Typography.h"
 
 #include <algorithm>
@@ -139,8 +140,8 @@ Knob::Knob (ko::core::StateManager& stateManagerToUse, const juce::String& param
 
     if (tooltip.isNotEmpty())
     {
-        getProperties().set ("koTooltip", tooltip);
-        slider.getProperties().set ("koTooltip", tooltip);
+        getProperties().set (TooltipLayer::tooltipProperty(), tooltip);
+        slider.getProperties().set (TooltipLayer::tooltipProperty(), tooltip);
     }
 
     addAndMakeVisible (slider);

@@ -1,6 +1,7 @@
 #include "gui/RoundToggle.h"
 
 #include "core/StateManager.h"
+#include "gui/TooltipLayer.h"
 
 #include <algorithm>
 
@@ -33,7 +34,7 @@ RoundToggle::RoundToggle (ko::core::StateManager& stateManagerToUse, const juce:
     }
 
     if (tooltip.isNotEmpty())
-        getProperties().set ("koTooltip", tooltip);
+        getProperties().set (TooltipLayer::tooltipProperty(), tooltip);
 }
 
 RoundToggle::~RoundToggle()

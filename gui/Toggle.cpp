@@ -1,6 +1,7 @@
 #include "gui/Toggle.h"
 
 #include "core/StateManager.h"
+#include "gui/TooltipLayer.h"
 
 namespace ko::gui
 {
@@ -18,7 +19,7 @@ Toggle::Toggle (ko::core::StateManager& stateManager, const juce::String& paramI
     }
 
     if (tooltip.isNotEmpty())
-        getProperties().set ("koTooltip", tooltip);
+        getProperties().set (TooltipLayer::tooltipProperty(), tooltip);
 }
 
 Toggle::~Toggle()

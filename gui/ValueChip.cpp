@@ -1,6 +1,7 @@
 #include "gui/ValueChip.h"
 
 #include "core/StateManager.h"
+#include "gui/TooltipLayer.h"
 #include "gui/ko_Typography.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ ValueChip::ValueChip (ko::core::StateManager& stateManagerToUse, const juce::Str
     }
 
     if (tooltip.isNotEmpty())
-        getProperties().set ("koTooltip", tooltip);
+        getProperties().set (TooltipLayer::tooltipProperty(), tooltip);
 
     setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
 }

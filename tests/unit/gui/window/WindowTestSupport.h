@@ -4,6 +4,7 @@
 // detection, enter and exit), keyboard focus, the pointer warps of velocity drags, the gallery. They run
 // on a virtual display (CTest starts them under xvfb-run): JUCE's window code asserts without one.
 
+#include "GuiTestSupport.h"
 #include "WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -97,22 +98,6 @@ private:
     juce::Point<float> lastPosition;
     juce::ModifierKeys buttons;
 };
-
-/** Runs the message loop until the condition holds or the time is up; whether it holds. */
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 2000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        pumpMessages (10);
-    }
-
-    return true;
-}
 
 /** A component that takes the keyboard focus away from others when asked. */
 struct FocusTarget : juce::Component
