@@ -1,5 +1,6 @@
 #include "core/PresetManager.h"
 
+#include "core/StateManager.h"
 #include "core/platform/Platform.h"
 
 #include <algorithm>
@@ -278,12 +279,13 @@ bool PresetManager::loadPreset (const juce::String& name)
 {
     if (const auto* preset = findFactoryPreset (name))
     {
+        beginUndoTransaction (apvts);
         resetToDefaults();
 
         for (const auto& [id, value] : preset->values)
             applyValue (id, value);
 
-        setCurrentPreset (name);
+        finishLoading (name);
         return true;
     }
 
@@ -302,6 +304,7 @@ bool PresetManager::loadPreset (const juce::String& name)
     if (!tree.isValid())
         return false;
 
+    beginUndoTransaction (apvts);
     resetToDefaults();
 
     for (const auto& child : tree)
@@ -318,8 +321,16 @@ bool PresetManager::loadPreset (const juce::String& name)
             applyValue (id, value);
     }
 
-    setCurrentPreset (name);
+    finishLoading (name);
     return true;
+}
+
+void PresetManager::finishLoading (const juce::String& name)
+{
+    // The load is one undo step of its own: what follows it, even an edit the tree has not yet
+    // recorded, never joins it.
+    beginUndoTransaction (apvts);
+    setCurrentPreset (name);
 }
 
 void PresetManager::deletePreset (const juce::String& name)

@@ -40,9 +40,9 @@ public:
         factory preset's name or a name with no legal file name, or when the file cannot be written. */
     bool savePreset (const juce::String& name);
 
-    /** Applies a factory preset, or else the user file of that name. False when there is none or
-        the file cannot be a preset (not a regular file, larger than 1 MiB, nested deeper than a
-        preset, no XML); nothing changes then. */
+    /** Applies a factory preset, or else the user file of that name, as one undo step of its own.
+        False when there is none or the file cannot be a preset (not a regular file, larger than
+        1 MiB, nested deeper than a preset, no XML); nothing changes then. */
     bool loadPreset (const juce::String& name);
 
     /** Deletes a user preset's file; factory names are left alone. The current name is cleared
@@ -73,6 +73,7 @@ private:
     const FactoryPreset* findFactoryPreset (const juce::String& name) const;
     juce::File presetFile (const juce::String& name) const;
     void applyValue (const juce::String& id, float value);
+    void finishLoading (const juce::String& name);
 };
 
 } // namespace ko::core

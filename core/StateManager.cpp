@@ -118,10 +118,38 @@ void StateManager::beginNewTransaction()
     beginUndoTransaction (apvts);
 }
 
+void StateManager::undo()
+{
+    flushParameterValues (apvts);
+    undoManager.undo();
+}
+
+void StateManager::redo()
+{
+    flushParameterValues (apvts);
+    undoManager.redo();
+}
+
 void StateManager::storeSnapshot (int slot)
 {
     // copyState already hands back a deep copy that shares nothing with the live tree.
     snapshots[juce::jlimit (0, 1, slot)] = apvts.copyState();
+}
+
+void StateManager::switchSnapshot (int slot)
+{
+    if (slot == activeSnapshot)
+        return;
+
+    storeSnapshot (activeSnapshot);
+    const int other = 1 - activeSnapshot;
+
+    // replaceState adopts the tree it is given: handing it the stored one would let every later
+    // edit write through into the snapshot.
+    if (snapshots[other].isValid())
+        apvts.replaceState (snapshots[other].createCopy());
+
+    activeSnapshot = other;
 }
 
 void flushParameterValues (juce::AudioProcessorValueTreeState& apvts)

@@ -40,8 +40,20 @@ public:
         before. */
     void beginNewTransaction();
 
+    /** Undoes the last transaction, the edits not yet recorded in the tree included. */
+    void undo();
+
+    /** Redoes the last undone transaction; edits made since the undo replace it instead. */
+    void redo();
+
     /** Copies the current parameter state into A/B slot 0 or 1 (other values are clamped). */
     void storeSnapshot (int slot);
+
+    /** The A/B switch: for any slot other than the active one, stores the current state in the
+        active slot and makes the other slot active. When that slot holds a snapshot, a copy of it
+        becomes the live tree (clearing the undo history), so later edits never reach the stored
+        snapshot; an empty slot takes the current values as its working state. */
+    void switchSnapshot (int slot);
 
     static constexpr const char* treeType = "PARAMS";
     static constexpr int undoMaxUnits = 30720;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <vector>
 
 namespace
 {
@@ -410,6 +411,57 @@ TEST_F (Presets, CleanStateFollowsLoadsAndSavesButNotHostRestores)
     EXPECT_FLOAT_EQ (presets.cleanState.at ("gain"), gain->convertTo0to1 (6.0f));
 }
 
+// A load or a step is one undo step: the edit before it (even one the tree has not recorded yet)
+// and the edit after it each stay in their own.
+TEST_F (Presets, LoadsAndStepsAreUndoneOnTheirOwn)
+{
+    writeFile ("Mine", "<PARAMS><PARAM id=\"gain\" value=\"-9\"/></PARAMS>");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        float gainAfter;
+    };
+
+    const std::vector<Case> cases {
+        { "factory load", [this] { presets.loadPreset ("Level - Plus Six"); }, 6.0f },
+        { "user load", [this] { presets.loadPreset ("Mine"); }, -9.0f },
+        { "step forward", [this] { presets.stepPreset (1); }, 6.0f },
+        { "step back", [this] { presets.stepPreset (-1); }, -9.0f },
+    };
+
+    auto& state = processor.getStateManager();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (presets.loadPreset ("Default"));
+        state.undoManager.clearUndoHistory();
+
+        state.beginNewTransaction();
+        setValue ("gain", 3.0f);
+        setValue ("time", 40.0f);
+        c.act();
+        ASSERT_FLOAT_EQ (valueOf ("gain"), c.gainAfter);
+        ASSERT_FLOAT_EQ (valueOf ("time"), 10.0f);
+        setValue ("mix", 50.0f);
+
+        state.undo();
+        EXPECT_FLOAT_EQ (valueOf ("mix"), 100.0f);
+        EXPECT_FLOAT_EQ (valueOf ("gain"), c.gainAfter);
+
+        state.undo();
+        EXPECT_FLOAT_EQ (valueOf ("gain"), 3.0f);
+        EXPECT_FLOAT_EQ (valueOf ("time"), 40.0f);
+
+        state.undo();
+        EXPECT_FLOAT_EQ (valueOf ("gain"), 0.0f);
+        EXPECT_FLOAT_EQ (valueOf ("time"), 10.0f);
+        EXPECT_FALSE (state.undoManager.canUndo());
+    }
+}
+
 TEST_F (Presets, LoadingDefaultRestoresEveryDefault)
 {
     ASSERT_TRUE (presets.loadPreset ("Level - Quiet"));
@@ -419,7 +471,9 @@ TEST_F (Presets, LoadingDefaultRestoresEveryDefault)
     for (auto* parameter : processor.getParameters())
     {
         if (dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->paramID != "bypass")
+        {
             EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue());
+        }
     }
 }
 

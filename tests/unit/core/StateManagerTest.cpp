@@ -427,4 +427,90 @@ TEST (StateManagerParts, SnapshotsClampTheirSlotAndStayOutOfTheHostState)
     EXPECT_EQ (restored.getStateManager().activeSnapshot, 0);
 }
 
+double storedValueOf (const juce::ValueTree& snapshot, const char* id)
+{
+    return static_cast<double> (snapshot.getChildWithProperty ("id", id).getProperty ("value"));
+}
+
+TEST (StateManagerParts, SwitchingSlotsComparesTwoStatesWithoutTouchingTheStoredOne)
+{
+    TestProcessor processor;
+    auto& state = processor.getStateManager();
+    setValue (processor, "gain", 2.0f);
+    state.beginNewTransaction();
+    setValue (processor, "time", 20.0f);
+    state.apvts.copyState();
+    ASSERT_TRUE (state.undoManager.canUndo());
+
+    // The first switch to B keeps the values (and their history): B starts as a copy of A.
+    state.switchSnapshot (1);
+    EXPECT_EQ (state.activeSnapshot, 1);
+    EXPECT_FLOAT_EQ (valueOf (processor, "gain"), 2.0f);
+    EXPECT_DOUBLE_EQ (storedValueOf (state.snapshots[0], "gain"), 2.0);
+    EXPECT_FALSE (state.snapshots[1].isValid());
+    EXPECT_TRUE (state.undoManager.canUndo());
+
+    setValue (processor, "gain", -6.0f);
+    state.switchSnapshot (0);
+    EXPECT_EQ (state.activeSnapshot, 0);
+    EXPECT_FLOAT_EQ (valueOf (processor, "gain"), 2.0f);
+    EXPECT_FLOAT_EQ (valueOf (processor, "time"), 20.0f);
+    EXPECT_DOUBLE_EQ (storedValueOf (state.snapshots[1], "gain"), -6.0);
+    EXPECT_FALSE (state.undoManager.canUndo());
+    EXPECT_FALSE (state.undoManager.canRedo());
+
+    // Edits in A after the switch stay out of A's stored snapshot.
+    setValue (processor, "gain", 9.0f);
+    state.apvts.copyState();
+    EXPECT_DOUBLE_EQ (storedValueOf (state.snapshots[0], "gain"), 2.0);
+    EXPECT_FALSE (state.apvts.state == state.snapshots[0]);
+
+    state.switchSnapshot (1);
+    EXPECT_FLOAT_EQ (valueOf (processor, "gain"), -6.0f);
+    EXPECT_DOUBLE_EQ (storedValueOf (state.snapshots[0], "gain"), 9.0);
+    setValue (processor, "gain", 1.0f);
+    state.apvts.copyState();
+    EXPECT_DOUBLE_EQ (storedValueOf (state.snapshots[1], "gain"), -6.0);
+}
+
+TEST (StateManagerParts, SwitchingToTheActiveSlotChangesNothing)
+{
+    TestProcessor processor;
+    auto& state = processor.getStateManager();
+    setValue (processor, "gain", 2.0f);
+    state.apvts.copyState();
+
+    state.switchSnapshot (0);
+
+    EXPECT_EQ (state.activeSnapshot, 0);
+    EXPECT_FALSE (state.snapshots[0].isValid());
+    EXPECT_TRUE (state.undoManager.canUndo());
+}
+
+// JUCE writes parameter values into the tree, and so into the undo history, on a timer. An edit
+// the timer has not reached yet still belongs to the step it was made in.
+TEST (StateManagerParts, UndoStepsIncludeEditsTheTreeHasNotRecordedYet)
+{
+    TestProcessor processor;
+    auto& state = processor.getStateManager();
+
+    state.beginNewTransaction();
+    setValue (processor, "gain", 2.0f);
+    state.beginNewTransaction();
+    setValue (processor, "gain", 5.0f);
+    state.undo();
+    EXPECT_FLOAT_EQ (valueOf (processor, "gain"), 2.0f);
+    state.redo();
+    EXPECT_FLOAT_EQ (valueOf (processor, "gain"), 5.0f);
+    state.undo();
+    state.undo();
+    EXPECT_FLOAT_EQ (valueOf (processor, "gain"), 0.0f);
+
+    // A new edit after an undo replaces what could have been redone.
+    setValue (processor, "time", 30.0f);
+    state.redo();
+    EXPECT_FLOAT_EQ (valueOf (processor, "gain"), 0.0f);
+    EXPECT_FALSE (state.undoManager.canRedo());
+}
+
 } // namespace
