@@ -232,4 +232,23 @@ inline bool writeScreenshot (const juce::Image& image, const juce::String& name)
 #endif
 }
 
+/** A left click (press and release) at the component's centre, delivered to the component itself. */
+inline void clickCentreOf (juce::Component& component)
+{
+    const auto centre = component.getLocalBounds().toFloat().getCentre();
+    component.mouseDown (pressOn (component, centre));
+    component.mouseUp (pressOn (component, centre));
+}
+
+/** The image filled with the colour, then painted by the function: paint over a known ground. */
+inline juce::Image paintedOver (juce::Colour ground, int width, int height,
+                                const std::function<void (juce::Graphics&)>& paint)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.fillAll (ground);
+    paint (g);
+    return image;
+}
+
 } // namespace ko::tests::gui

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/PresetManager.h"
+#include "gui/Theme.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace ko::gui
+{
+
+/** The drop-down panel that lists every preset (factory ones first, each tagged "FACTORY", then the
+    user's own), loads one when its row is clicked, and saves or deletes user presets by name.
+
+    The preset manager keeps the presets; the panel re-reads its names whenever it is shown and after
+    its own save or delete. A delete clears the selection, so a second Delete never removes a row the
+    user did not choose. Message thread only. */
+class PresetPanel : public juce::Component, public juce::ListBoxModel
+{
+public:
+    PresetPanel (ko::core::PresetManager& presetManager, const Theme& theme);
+    ~PresetPanel() override;
+
+    /** Called after a click on a row has loaded that preset (the shell hides the panel). */
+    std::function<void()> onPresetChosen;
+
+    /** Re-reads the names from the preset manager and updates the list. */
+    void refresh();
+
+    /** The names shown, one per row. */
+    const juce::StringArray& getNames() const noexcept { return names; }
+
+    /** The click handlers of the two buttons. */
+    void saveClicked();
+    void deleteClicked();
+
+    void visibilityChanged() override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    int getNumRows() override;
+    void paintListBoxItem (int rowNumber, juce::Graphics& g, int width, int height, bool rowIsSelected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent& event) override;
+
+    ko::core::PresetManager& presetManager;
+    const Theme theme;
+
+private:
+    bool isValidRow (int row) const noexcept { return row >= 0 && row < names.size(); }
+
+    juce::StringArray names;
+
+public:
+    juce::ListBox list;
+    juce::TextEditor nameEditor;
+    juce::TextButton saveButton;
+    juce::TextButton deleteButton;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetPanel)
+};
+
+} // namespace ko::gui
