@@ -40,30 +40,54 @@ function(ko_add_plugin target)
         PRIVATE ${ARG_LIBRARIES} ko_core ko_warnings
         PUBLIC ko_juce)
 
+    # JUCE makes the shared code a static library under older policies, which keep its private
+    # dependencies' link options from the module's link: forward them.
+    foreach(library IN LISTS ARG_LIBRARIES)
+        target_link_options(${target}_VST3 PRIVATE "$<TARGET_PROPERTY:${library},INTERFACE_LINK_OPTIONS>")
+    endforeach()
+
     if(WIN32)
         ko_windows_add_module_resources(${target})
     endif()
 endfunction()
 
+# ko_require_create_editor(<target> <INTERFACE|PRIVATE> <processor class with namespaces>)
+#
+# Makes the linker look for <class>::createEditor() from the start of the link. The processor's
+# vtable, in its engine library, asks for it; the editor library that defines it may come earlier
+# on the link line, and a static library is searched only for what is missing when it is reached.
+function(ko_require_create_editor target scope class)
+    string(REPLACE "::" ";" parts "${class}")
+    set(symbol "_ZN")
+    foreach(part IN LISTS parts)
+        string(LENGTH "${part}" length)
+        string(APPEND symbol "${length}${part}")
+    endforeach()
+    string(APPEND symbol "12createEditorEv")
+    target_link_options(${target} ${scope} "LINKER:--undefined=${symbol}")
+endfunction()
+
 # ko_add_engine_library(<target> <sources...>)
 #
 # A plug-in's processor, compiled once into a library that its module, its tests and the
-# benchmarks share. The module's entry point stays in the module.
+# benchmarks share. The module's entry point stays in the module, createEditor in the editor
+# library (tests of the engine alone link a stand-in from the test support).
 function(ko_add_engine_library target)
     add_library(${target} STATIC ${ARGN})
     target_link_libraries(${target} PUBLIC ko_core PRIVATE ko_warnings)
     ko_hide_library_symbols(${target})
 endfunction()
 
-# ko_add_editor_library(<target> ENGINE <engine library> SOURCES <sources...>)
+# ko_add_editor_library(<target> ENGINE <engine library> NAMESPACE <namespace> SOURCES <sources...>)
 #
-# A plug-in's editor and display views, on its engine library and the interface kit. The engine
-# library, its tests and the benchmarks stay free of the kit; the module and the editor tests link
-# this one.
+# A plug-in's editor and display views, on its engine library and the interface kit, with the
+# processor's createEditor (class <namespace>::Processor). The engine library, its tests and the
+# benchmarks stay free of the kit; the module and the editor tests link this one.
 function(ko_add_editor_library target)
-    cmake_parse_arguments(ARG "" "ENGINE" "SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "" "ENGINE;NAMESPACE" "SOURCES" ${ARGN})
     add_library(${target} STATIC ${ARG_SOURCES})
     target_link_libraries(${target} PUBLIC ${ARG_ENGINE} ko_gui PRIVATE ko_warnings)
+    ko_require_create_editor(${target} INTERFACE "${ARG_NAMESPACE}::Processor")
     ko_hide_library_symbols(${target})
 endfunction()
 

@@ -74,11 +74,6 @@ Processor::Processor()
 
 Processor::~Processor() = default;
 
-juce::AudioProcessorEditor* Processor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 Processor::Settings Processor::readSettings() const noexcept
 {
     return { thresholdValue->load(), ratioValue->load(), attackValue->load(), releaseValue->load(),

@@ -78,11 +78,6 @@ Processor::Processor()
 
 Processor::~Processor() = default;
 
-juce::AudioProcessorEditor* Processor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 void Processor::prepare (double sampleRate, int maximumBlockSize)
 {
     splitter.prepare (sampleRate);

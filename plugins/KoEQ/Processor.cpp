@@ -35,11 +35,6 @@ Processor::Processor()
 
 Processor::~Processor() = default;
 
-juce::AudioProcessorEditor* Processor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 void Processor::prepare (double sampleRate, int maximumBlockSize)
 {
     for (auto* filter : { &hpfFilter, &lowShelfFilter, &bellFilter, &highShelfFilter })

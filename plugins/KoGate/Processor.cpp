@@ -50,11 +50,6 @@ Processor::Processor()
 
 Processor::~Processor() = default;
 
-juce::AudioProcessorEditor* Processor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 void Processor::prepare (double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;

@@ -41,11 +41,6 @@ std::vector<ko::core::FactoryPreset> TestProcessor::createFactoryPresets()
     };
 }
 
-juce::AudioProcessorEditor* TestProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 void TestProcessor::prepare (double sampleRate, int maximumBlockSize)
 {
     preparedSampleRate = sampleRate;

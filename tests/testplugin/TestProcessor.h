@@ -12,11 +12,18 @@ class TestProcessor : public ko::core::ProcessorBase
 public:
     explicit TestProcessor (ko::core::PluginInfo info = { "KoTestPlugin", "1.0.0", 2, false });
 
+    /** The editor frame with an empty content area (TestEditor.cpp); tests of the core alone link a
+        generic stand-in instead. */
     juce::AudioProcessorEditor* createEditor() override;
     void prepare (double sampleRate, int maximumBlockSize) override;
     void process (juce::AudioBuffer<float>& buffer) override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    /** The editor's base size and accent. */
+    static constexpr int editorWidth = 640;
+    static constexpr int editorHeight = 496;
+    static constexpr juce::uint32 editorAccent = 0xFF2F6DB5;
     static std::vector<ko::core::FactoryPreset> createFactoryPresets();
 
     double preparedSampleRate = 0.0;
