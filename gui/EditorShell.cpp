@@ -56,8 +56,13 @@ EditorShell::EditorShell (ko::core::ProcessorBase& processorToEdit, juce::Colour
     addAndMakeVisible (*corner);
     constructing = false;
 
+    // The limits may already have set this size while the layout was not listening.
     const auto size = UiScale::sizeForScale (baseWidth, baseHeight, scale);
+    const auto sizeBefore = getBounds();
     setSize (size.x, size.y);
+
+    if (getBounds() == sizeBefore)
+        resized();
 
     // Beat first: a heartbeat left behind by an earlier editor must never be paired with this one.
     auto& diagnostics = ko::core::Diagnostics::instance();
