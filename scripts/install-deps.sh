@@ -16,7 +16,7 @@ packages=(
 )
 
 if [[ $what == test ]]; then
-  packages+=(libgtest-dev libbenchmark-dev xvfb xauth)
+  packages+=(libgtest-dev libbenchmark-dev xvfb xauth libxtst-dev)
   # The embedded fonts' sources (scripts/update-fonts.sh) and the check of their tables.
   packages+=(fonts-manrope fonts-karmilla fonts-inter-variable python3)
 fi
