@@ -1,0 +1,41 @@
+// The editor frame in a real window: an open menu goes with the editor that showed it.
+
+#include "DesktopSupport.h"
+#include "TestHelpers.h"
+#include "TestProcessor.h"
+#include "gui/EditorShell.h"
+
+#include <memory>
+
+namespace
+{
+using namespace ko::tests::desktop;
+
+TEST (EditorShellWindow, ClosingTheEditorDismissesItsOpenMenuAndItsActionNeverRuns)
+{
+    TestDisplay::get();
+    const ko::tests::ScopedAppData appData;
+    ko::tests::TestProcessor processor;
+    auto shell = std::make_unique<ko::gui::EditorShell> (processor, juce::Colour (0xFF5F7A1E), 560, 500);
+    shell->addToDesktop (0);
+    shell->setVisible (true);
+
+    auto& desktop = juce::Desktop::getInstance();
+    const int windowsBefore = desktop.getNumComponents();
+
+    bool actionRan = false;
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&shell->getLookAndFeel());
+    menu.addItem ("size 150 %", [&actionRan] { actionRan = true; });
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (shell.get()));
+    ASSERT_TRUE (pumpUntil ([&] { return desktop.getNumComponents() > windowsBefore; }));
+
+    shell.reset();
+    ASSERT_TRUE (pumpUntil ([&] { return desktop.getNumComponents() < windowsBefore; }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+    EXPECT_FALSE (actionRan);
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+}
+
+} // namespace
