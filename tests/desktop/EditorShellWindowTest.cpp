@@ -21,18 +21,26 @@ TEST (EditorShellWindow, ClosingTheEditorDismissesItsOpenMenuAndItsActionNeverRu
     shell->setVisible (true);
 
     auto& desktop = juce::Desktop::getInstance();
-    const int windowsBefore = desktop.getNumComponents();
+    const auto visibleWindows = [&desktop]
+    {
+        int visible = 0;
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            visible += desktop.getComponent (i)->isVisible() ? 1 : 0;
+        return visible;
+    };
+    const int windowsBefore = visibleWindows();
 
     bool actionRan = false;
     juce::PopupMenu menu;
     menu.setLookAndFeel (&shell->getLookAndFeel());
     menu.addItem ("size 150 %", [&actionRan] { actionRan = true; });
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (shell.get()));
-    ASSERT_TRUE (pumpUntil ([&] { return desktop.getNumComponents() > windowsBefore; }));
+    ASSERT_TRUE (pumpUntil ([&] { return visibleWindows() > windowsBefore; }));
 
+    // Gone with the editor at once, before the menu could paint again with the editor's look-and-feel.
     shell.reset();
-    ASSERT_TRUE (pumpUntil ([&] { return desktop.getNumComponents() < windowsBefore; }));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_EQ (visibleWindows(), windowsBefore - 1);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
 
     EXPECT_FALSE (actionRan);
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
