@@ -12,17 +12,19 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace ko::tests::windows
 {
-// The frozen message thread waits here; the report must name it.
-__attribute__ ((noinline)) void blockTheMessageThread (DWORD milliseconds)
+// The frozen message thread spins here; the report must name it. (Under Wine a thread asleep in the
+// kernel shows no frames beyond ntdll's system-call stub, which has no unwind data.)
+__attribute__ ((noinline)) void blockTheMessageThread (ULONGLONG milliseconds)
 {
-    Sleep (milliseconds);
-    asm volatile("");
+    for (const auto until = GetTickCount64() + milliseconds; GetTickCount64() < until;)
+        asm volatile("");
 }
 } // namespace ko::tests::windows
 
@@ -79,7 +81,15 @@ TEST (WindowsEditorFreeze, ABlockedMessageThreadIsReportedOnceWithStacksAndAMini
     pumpUntil ([&] { return GetTickCount64() - diagnostics.uiHeartbeatMs.load() >= 350; }, 5000);
     ko::tests::windows::blockTheMessageThread (6000);
 
-    ASSERT_TRUE (pumpUntil ([] { return countStarting (logTexts(), "!!! Freeze-Daten geschrieben") > 0; }, 15000));
+    // The first report loads the symbols of every module, which takes Wine a while.
+    const bool reported =
+        pumpUntil ([] { return countStarting (logTexts(), "!!! Freeze-Daten geschrieben") > 0; }, 60000);
+
+    if (!reported)
+        for (const auto& text : logTexts())
+            std::cout << text << std::endl;
+
+    ASSERT_TRUE (reported);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
     editor.reset();
 
