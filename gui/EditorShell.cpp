@@ -3,6 +3,8 @@
 #include "core/diagnostics/Diagnostics.h"
 #include "gui/UiScale.h"
 
+#include <cmath>
+
 namespace ko::gui
 {
 
@@ -71,7 +73,7 @@ EditorShell::EditorShell (ko::core::ProcessorBase& processorToEdit, juce::Colour
     diagnostics.log ("editor OPEN  (now %d)", open);
 
     uiBeatTimer.startTimer (heartbeatPeriodMs);
-    debounceTimer.callback = [this] { saveUiScale(); };
+    debounceTimer.callback = [this] { saveOnceResizingPaused(); };
 }
 
 EditorShell::~EditorShell()
@@ -114,6 +116,7 @@ void EditorShell::resized()
     const float scaleY = static_cast<float> (height) / static_cast<float> (baseHeight);
     root.setTransform (juce::AffineTransform::scale (scaleX, scaleY));
     processor.getStateManager().editorScale.store (scaleX);
+    lastResizeMs = juce::Time::getMillisecondCounterHiRes();
     debounceTimer.startTimer (saveDelayMs);
 
     if (corner != nullptr)
@@ -131,6 +134,20 @@ void EditorShell::saveUiScale()
         return;
 
     UiScale::writeFile (uiScaleFile(), static_cast<float> (getWidth()) / static_cast<float> (baseWidth));
+}
+
+void EditorShell::saveOnceResizingPaused()
+{
+    // JUCE's timers may fire a restarted timer early by as much as their thread last slept.
+    const double waitedMs = juce::Time::getMillisecondCounterHiRes() - lastResizeMs;
+
+    if (waitedMs < saveDelayMs)
+    {
+        debounceTimer.startTimer (juce::jmax (1, static_cast<int> (std::ceil (saveDelayMs - waitedMs))));
+        return;
+    }
+
+    saveUiScale();
 }
 
 void EditorShell::applyScaleFactor (float factor)

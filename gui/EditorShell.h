@@ -98,6 +98,7 @@ private:
     };
 
     bool constructing = false;
+    double lastResizeMs = 0.0;
     UiBeatTimer uiBeatTimer;
     DebounceTimer debounceTimer;
     juce::Component root;
@@ -110,6 +111,9 @@ private:
     Scrim scrim;
     std::unique_ptr<Corner> corner;
     std::unique_ptr<juce::ParameterAttachment> bypassAttachment;
+
+    /** Saves the scale once resizing has paused for saveDelayMs, waiting on when the timer came early. */
+    void saveOnceResizingPaused();
 
     /** Sets the window to the factor of the base size, keeping its position. */
     void applyScaleFactor (float factor);
