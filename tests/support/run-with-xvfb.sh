@@ -1,23 +1,45 @@
 #!/usr/bin/env bash
-# Runs a program on a virtual X display of its own, which the X server picks itself (no race for a
-# free display number when many tests start at once), and stops the server afterwards.
+# Runs a program on a virtual X display of its own and stops the server afterwards.
 #
 #   run-with-xvfb.sh PROGRAM [ARGUMENTS...]
+#
+# The display number is drawn from a high range and the server's own lock file decides who gets it,
+# so that tests starting at once never share a server. Low numbers stay free: JUCE connects to :0
+# when DISPLAY is unset, and a headless test must never find a server of ours there.
 set -euo pipefail
 
-fd_file=$(mktemp)
-trap 'rm -f "$fd_file"; [[ -n ${server:-} ]] && kill "$server" 2>/dev/null; wait 2>/dev/null || true' EXIT
+ready_file=$(mktemp)
+server=
+cleanup() {
+  rm -f "$ready_file"
+  if [[ -n $server ]]; then
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
-server=$!
+for _ in $(seq 1 50); do
+  display=$((200 + RANDOM % 9000))
+  : >"$ready_file"
+  Xvfb ":$display" -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$ready_file" 2>/dev/null &
+  server=$!
 
-for _ in $(seq 1 200); do
-  [[ -s $fd_file ]] && break
-  kill -0 "$server" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
-  sleep 0.05
+  # Ready once it writes its number; gone at once when another server holds the display.
+  for _ in $(seq 1 200); do
+    [[ -s $ready_file ]] && break
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.05
+  done
+
+  if [[ -s $ready_file ]]; then
+    DISPLAY=":$display" "$@"
+    exit $?
+  fi
+
+  wait "$server" 2>/dev/null || true
+  server=
 done
 
-display=$(head -n1 "$fd_file")
-[[ -n $display ]] || { echo "Xvfb gave no display" >&2; exit 1; }
-
-DISPLAY=":$display" "$@"
+echo "no virtual X display could be started" >&2
+exit 1
