@@ -76,21 +76,10 @@ juce::Point<int> sizeForFactor (int baseWidth, int baseHeight, float factor) noe
 
 std::optional<juce::MemoryBlock> readFile (const juce::File& file)
 {
-    if (file == juce::File() || !file.existsAsFile() || file.getSize() > static_cast<juce::int64> (maxFileBytes))
+    if (file == juce::File())
         return std::nullopt;
 
-    juce::FileInputStream in (file);
-
-    if (!in.openedOk())
-        return std::nullopt;
-
-    juce::MemoryBlock content;
-
-    // One byte more than allowed tells a file that grew since its size was read.
-    if (in.readIntoMemoryBlock (content, static_cast<ssize_t> (maxFileBytes + 1)) > maxFileBytes)
-        return std::nullopt;
-
-    return content;
+    return core::platform::readRegularFile (file, maxFileBytes);
 }
 
 bool writeFile (const juce::File& file, float scale)

@@ -46,7 +46,8 @@ juce::Point<int> sizeForScale (int baseWidth, int baseHeight, float scale) noexc
 /** The window size for a menu factor: each side truncated to whole pixels. */
 juce::Point<int> sizeForFactor (int baseWidth, int baseHeight, float factor) noexcept;
 
-/** The content of the file when it is a regular file of at most maxFileBytes; nothing otherwise. */
+/** The content of the file when it is a regular file of at most maxFileBytes; nothing otherwise (a
+    folder, a device or a FIFO included, which is never waited on). */
 std::optional<juce::MemoryBlock> readFile (const juce::File& file);
 
 /** Writes the scale through a temporary file moved over the target, creating the folder; false when

@@ -10,6 +10,7 @@
 #include <locale>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -204,6 +205,11 @@ TEST (UiScale, ReadsOnlySmallRegularFiles)
     aFolder.createDirectory();
     EXPECT_FALSE (UiScale::readFile (aFolder).has_value());
     EXPECT_FALSE (UiScale::readFile (folder.getChildFile ("missing.txt")).has_value());
+
+    // A FIFO with no writer would block a plain open for ever.
+    const auto fifo = folder.getChildFile ("fifo.txt");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_FALSE (UiScale::readFile (fifo).has_value());
     EXPECT_FALSE (UiScale::readFile (juce::File()).has_value());
 }
 
