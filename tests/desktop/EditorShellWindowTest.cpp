@@ -31,10 +31,13 @@ TEST (EditorShellWindow, ClosingTheEditorDismissesItsOpenMenuAndItsActionNeverRu
     const int windowsBefore = visibleWindows();
 
     bool actionRan = false;
-    juce::PopupMenu menu;
-    menu.setLookAndFeel (&shell->getLookAndFeel());
-    menu.addItem ("size 150 %", [&actionRan] { actionRan = true; });
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (shell.get()));
+    {
+        // Shown from a copy: the open menu's window alone refers to the editor's look-and-feel.
+        juce::PopupMenu menu;
+        menu.setLookAndFeel (&shell->getLookAndFeel());
+        menu.addItem ("size 150 %", [&actionRan] { actionRan = true; });
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (shell.get()));
+    }
     ASSERT_TRUE (pumpUntil ([&] { return visibleWindows() > windowsBefore; }));
 
     // Gone with the editor at once, before the menu could paint again with the editor's look-and-feel.

@@ -1,6 +1,7 @@
 // Each Windows module's editor in JUCE's VST3 host under Wine, on a virtual display: the host
 // embeds the module's view in a window of its own, and the module puts its window inside.
 
+#include "HostedEditorWindows.h"
 #include "WindowsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,21 +16,6 @@
 namespace
 {
 using namespace ko::tests::windows;
-
-/** Every window below the given one, at any depth. */
-std::vector<HWND> descendantsOf (HWND parent)
-{
-    std::vector<HWND> found;
-    EnumChildWindows (
-        parent,
-        [] (HWND child, LPARAM list) -> BOOL
-        {
-            reinterpret_cast<std::vector<HWND>*> (list)->push_back (child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM> (&found));
-    return found;
-}
 
 class WindowsModuleEditor : public ::testing::TestWithParam<BuiltModule>
 {
@@ -51,28 +37,16 @@ TEST_P (WindowsModuleEditor, OpensInsideTheHostsWindow)
     ASSERT_NE (instance, nullptr) << error;
     ASSERT_TRUE (instance->hasEditor());
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditor());
-    ASSERT_NE (editor, nullptr);
-
-    juce::Component hostWindow;
-    hostWindow.setSize (editor->getWidth(), editor->getHeight());
-    hostWindow.addAndMakeVisible (*editor);
-    hostWindow.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    hostWindow.setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
-
-    ASSERT_NE (hostWindow.getPeer(), nullptr);
-    const auto hostHandle = static_cast<HWND> (hostWindow.getPeer()->getNativeHandle());
-    EXPECT_TRUE (IsWindowVisible (hostHandle));
+    const HostedEditor hosted (*instance);
+    ASSERT_NE (hosted.get(), nullptr);
+    ASSERT_NE (hosted.hostHandle(), nullptr);
+    EXPECT_TRUE (IsWindowVisible (hosted.hostHandle()));
 
     // The host's embedding window, and the module's own window inside it.
-    EXPECT_GE (descendantsOf (hostHandle).size(), 2u);
-    EXPECT_GT (editor->getWidth(), 10);
-    EXPECT_GT (editor->getHeight(), 10);
-
-    hostWindow.removeFromDesktop();
-    editor.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_GE (descendantsOf (hosted.hostHandle()).size(), 2u);
+    EXPECT_NE (hosted.moduleHandle(), nullptr);
+    EXPECT_GT (hosted.get()->getWidth(), 10);
+    EXPECT_GT (hosted.get()->getHeight(), 10);
 }
 
 INSTANTIATE_TEST_SUITE_P (Modules, WindowsModuleEditor, ::testing::ValuesIn (builtModules()),
