@@ -35,11 +35,9 @@ inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5
     return true;
 }
 
-/** Our own connection to the test's X display, open for the whole run.
-
-    A bare X server has no window manager, so nobody has interned the atoms that JUCE's window code
-    expects; without them its first window fails with BadAtom and Xlib ends the process. They are
-    interned here, before any window exists, on a connection that stays open so that they stay. */
+/** Our own connection to the test's X display, open for the whole run, for input and capture. (The
+    atoms a bare X server lacks are made before main by the window tests' WindowManagerAtoms.cpp,
+    which this executable shares.) */
 class TestDisplay
 {
 public:
@@ -121,12 +119,6 @@ private:
     {
         if (connection == nullptr)
             throw std::runtime_error ("no X display: run the test through tests/support/run-with-xvfb.sh");
-
-        for (const char* atom : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING", "WM_STATE",
-                                  "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE" })
-            XInternAtom (connection, atom, False);
-
-        XSync (connection, False);
     }
 
     ::Display* const connection;

@@ -13,7 +13,6 @@ using namespace ko::tests::desktop;
 
 TEST (EditorShellWindow, ClosingTheEditorDismissesItsOpenMenuAndItsActionNeverRuns)
 {
-    TestDisplay::get();
     const ko::tests::ScopedAppData appData;
     ko::tests::TestProcessor processor;
     auto shell = std::make_unique<ko::gui::EditorShell> (processor, juce::Colour (0xFF5F7A1E), 560, 500);

@@ -49,8 +49,6 @@ std::vector<HostedFrame> hostedFrames()
 
 class HostedEditorTest : public ::testing::TestWithParam<HostedFrame>
 {
-protected:
-    void SetUp() override { TestDisplay::get(); }
 };
 
 TEST_P (HostedEditorTest, OpensItsFrameInTheHostsWindow)
