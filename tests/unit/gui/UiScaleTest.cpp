@@ -140,47 +140,29 @@ TEST (UiScale, FileTextHasFourDecimalsAPointAndNoLineEnd)
 
 TEST (UiScale, WindowSizesForScalesAndMenuFactors)
 {
+    // A scale from the project or the file is rounded to the nearest pixel (halves to even); a menu
+    // factor is truncated.
+    const auto byScale = &UiScale::sizeForScale;
+    const auto byFactor = &UiScale::sizeForFactor;
+
     const struct
     {
+        decltype (byScale) size;
         int width, height;
         float scale;
         int expectedWidth, expectedHeight;
-    } byScale[] = {
-        { 640, 496, 1.25f, 800, 620 },
-        { 560, 500, 1.25f, 700, 625 },
-        { 640, 496, 0.75f, 480, 372 },
-        { 560, 480, 2.0f, 1120, 960 },
-        { 640, 496, 1.0f, 640, 496 },
-        // Halves go to the even neighbour: 154.5 to 154 and 115.5 to 116.
-        { 103, 77, 1.5f, 154, 116 },
+    } cases[] = {
+        { byScale, 640, 496, 1.25f, 800, 620 },  { byScale, 560, 500, 1.25f, 700, 625 },
+        { byScale, 640, 496, 0.75f, 480, 372 },  { byScale, 560, 480, 2.0f, 1120, 960 },
+        { byScale, 640, 496, 1.0f, 640, 496 },   { byScale, 103, 77, 1.5f, 154, 116 },
+        { byFactor, 640, 496, 1.0f, 640, 496 },  { byFactor, 640, 496, 1.25f, 800, 620 },
+        { byFactor, 560, 500, 1.25f, 700, 625 }, { byFactor, 560, 480, 1.5f, 840, 720 },
+        { byFactor, 640, 496, 2.0f, 1280, 992 }, { byFactor, 103, 77, 1.5f, 154, 115 },
     };
 
-    for (const auto& c : byScale)
-    {
-        const auto size = UiScale::sizeForScale (c.width, c.height, c.scale);
-        EXPECT_EQ (size, juce::Point<int> (c.expectedWidth, c.expectedHeight)) << c.width << " x " << c.scale;
-    }
-
-    const struct
-    {
-        int width, height;
-        float factor;
-        int expectedWidth, expectedHeight;
-    } byFactor[] = {
-        { 640, 496, 1.0f, 640, 496 },
-        { 640, 496, 1.25f, 800, 620 },
-        { 560, 500, 1.25f, 700, 625 },
-        { 560, 480, 1.5f, 840, 720 },
-        { 640, 496, 2.0f, 1280, 992 },
-        // Truncated, not rounded: 103 × 1.5 = 154.5 and 77 × 1.5 = 115.5.
-        { 103, 77, 1.5f, 154, 115 },
-    };
-
-    for (const auto& c : byFactor)
-    {
-        const auto size = UiScale::sizeForFactor (c.width, c.height, c.factor);
-        EXPECT_EQ (size, juce::Point<int> (c.expectedWidth, c.expectedHeight)) << c.width << " x " << c.factor;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ (c.size (c.width, c.height, c.scale), juce::Point<int> (c.expectedWidth, c.expectedHeight))
+            << c.width << " x " << c.height << " at " << c.scale << (c.size == byScale ? " (scale)" : " (factor)");
 }
 
 TEST (UiScale, ReadsOnlySmallRegularFiles)
