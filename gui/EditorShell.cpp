@@ -15,6 +15,10 @@ EditorShell::EditorShell (ko::core::ProcessorBase& processorToEdit, juce::Colour
     , lookAndFeel (theme)
     , baseWidth (width)
     , baseHeight (height)
+    , header (processor, theme)
+    , bottomBar (processor, theme)
+    , presetPanel (processor.getPresetManager(), theme)
+    , tooltipLayer (theme)
 {
     // The processor keeps the faces once an editor has built them, so reopening costs nothing.
     if (processor.typefaceHold == nullptr)
@@ -24,15 +28,27 @@ EditorShell::EditorShell (ko::core::ProcessorBase& processorToEdit, juce::Colour
 
     addAndMakeVisible (root);
     root.getProperties().set ("koRoot", true);
+    root.addAndMakeVisible (header);
     root.addAndMakeVisible (content);
     root.addChildComponent (scrim);
+    root.addAndMakeVisible (bottomBar);
+    root.addChildComponent (presetPanel);
+    root.addChildComponent (tooltipLayer);
 
     root.setBounds (0, 0, baseWidth, baseHeight);
+    header.setBounds (0, 0, baseWidth, headerHeight);
     content.setBounds (0, headerHeight, baseWidth, baseHeight - headerHeight - bottomBarHeight);
     scrim.setBounds (content.getBounds());
+    bottomBar.setBounds (0, baseHeight - bottomBarHeight, baseWidth, bottomBarHeight);
+    presetPanel.setBounds (baseWidth / 2 - presetPanelWidth / 2, presetPanelTop, presetPanelWidth, presetPanelHeight);
 
     scrim.theme = &theme;
     scrim.setInterceptsMouseClicks (false, false);
+
+    header.onPresetNameClicked = [this] { togglePresetPanel(); };
+    presetPanel.onPresetChosen = [this] { presetPanel.setVisible (false); };
+    header.onHelp = [this] { toggleHelpMode(); };
+    header.onScale = [this] (float factor) { applyScaleFactor (factor); };
 
     if (auto* bypass = dynamic_cast<juce::RangedAudioParameter*> (processor.getBypassParameter()))
     {
@@ -93,11 +109,51 @@ EditorShell::~EditorShell()
     debounceTimer.callback = nullptr;
 }
 
-void EditorShell::mouseEnter (const juce::MouseEvent&) {}
+void EditorShell::mouseEnter (const juce::MouseEvent& event)
+{
+    auto* component = event.eventComponent;
 
-void EditorShell::mouseExit (const juce::MouseEvent&) {}
+    if (component == nullptr)
+        return;
 
-void EditorShell::mouseDown (const juce::MouseEvent&) {}
+    const auto text = TooltipLayer::tooltipFor (*component);
+
+    if (text.isEmpty())
+    {
+        tooltipLayer.hideSoon();
+        return;
+    }
+
+    tooltipLayer.target = component;
+    tooltipLayer.pendingText = text;
+    tooltipLayer.hidePending = false;
+
+    // With a tooltip on screen the box moves to the new control at once.
+    if (tooltipLayer.isVisible() || tooltipLayer.helpMode)
+        tooltipLayer.show();
+    else
+        tooltipLayer.startTimer (TooltipLayer::showDelayMs);
+}
+
+void EditorShell::mouseExit (const juce::MouseEvent&)
+{
+    tooltipLayer.hideSoon();
+}
+
+void EditorShell::mouseDown (const juce::MouseEvent& event)
+{
+    auto* component = event.eventComponent;
+
+    if (!presetPanel.isVisible() || component == nullptr)
+        return;
+
+    // The header's own preset-name button toggles the panel; any other press outside closes it.
+    const auto isIn = [component] (const juce::Component& area)
+    { return component == &area || area.isParentOf (component); };
+
+    if (!isIn (presetPanel) && !isIn (header))
+        presetPanel.setVisible (false);
+}
 
 void EditorShell::paint (juce::Graphics& g)
 {
@@ -148,6 +204,23 @@ void EditorShell::saveOnceResizingPaused()
     }
 
     saveUiScale();
+}
+
+void EditorShell::togglePresetPanel()
+{
+    presetPanel.setVisible (!presetPanel.isVisible());
+    presetPanel.toFront (false);
+}
+
+void EditorShell::toggleHelpMode()
+{
+    tooltipLayer.helpMode = !tooltipLayer.helpMode;
+
+    if (!tooltipLayer.helpMode)
+    {
+        tooltipLayer.stopTimer();
+        tooltipLayer.setVisible (false);
+    }
 }
 
 void EditorShell::applyScaleFactor (float factor)

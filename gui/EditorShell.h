@@ -1,8 +1,12 @@
 #pragma once
 
 #include "core/ProcessorBase.h"
+#include "gui/BottomBar.h"
+#include "gui/HeaderBar.h"
 #include "gui/LookAndFeel.h"
+#include "gui/PresetPanel.h"
 #include "gui/Theme.h"
+#include "gui/TooltipLayer.h"
 #include "gui/ko_Typography.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -16,14 +20,17 @@ namespace ko::gui
 
 /** The frame every plug-in editor derives from.
 
-    It lays out a root component in the plug-in's base size (header, content area, bypass scrim,
-    bottom bar) and scales that root as a whole to the window's size, which stays at the base
-    aspect ratio between 0.75 and 2 times the base size. The scale travels with the host project and
+    It lays out a root component in the plug-in's base size (header bar, content area, bypass scrim,
+    bottom bar, the preset panel below the header and the tooltip layer over everything) and scales
+    that root as a whole to the window's size, which stays at the base aspect ratio between 0.75 and
+    2 times the base size. Tooltips follow the pointer over any nested child; the header's help
+    button switches them to appear at once. The scale travels with the host project and
     is shared by every instance of the plug-in through "ui-scale.txt", written 600 ms after resizing
     stops and when the editor closes. While the editor exists it beats the UI heartbeat that the
     freeze watchdog watches, and it is counted among the module's open editors.
 
-    Plug-in editors place their widgets into content (in base coordinates) and pass theme to each. */
+    Plug-in editors place their widgets into content (in base coordinates), may give the bottom bar
+    an extra control, and pass theme to each widget. */
 class EditorShell : public juce::AudioProcessorEditor
 {
 public:
@@ -45,6 +52,11 @@ public:
     /** Heights of the bars in base coordinates. */
     static constexpr int headerHeight = 56;
     static constexpr int bottomBarHeight = 44;
+
+    /** The preset panel's place under the header, in base coordinates (x from the middle). */
+    static constexpr int presetPanelTop = 62;
+    static constexpr int presetPanelWidth = 290;
+    static constexpr int presetPanelHeight = 260;
 
     /** How long the scale waits after the last resize before it is written, and the heartbeat period. */
     static constexpr int saveDelayMs = 600;
@@ -109,6 +121,15 @@ public:
 
 private:
     Scrim scrim;
+    HeaderBar header;
+
+public:
+    /** The footer: bypass, logo and version, and the plug-in's extra control and value chips. */
+    BottomBar bottomBar;
+
+private:
+    PresetPanel presetPanel;
+    TooltipLayer tooltipLayer;
     std::unique_ptr<Corner> corner;
     std::unique_ptr<juce::ParameterAttachment> bypassAttachment;
 
@@ -117,6 +138,9 @@ private:
 
     /** Sets the window to the factor of the base size, keeping its position. */
     void applyScaleFactor (float factor);
+
+    void togglePresetPanel();
+    void toggleHelpMode();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorShell)
 };

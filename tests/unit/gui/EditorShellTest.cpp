@@ -4,6 +4,10 @@
 #include "GuiTestSupport.h"
 #include "TestHelpers.h"
 #include "TestProcessor.h"
+#include "gui/BottomBar.h"
+#include "gui/HeaderBar.h"
+#include "gui/PresetPanel.h"
+#include "gui/TooltipLayer.h"
 #include "gui/UiScale.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +23,7 @@ namespace
 using ko::gui::EditorShell;
 using ko::tests::ScopedAppData;
 using ko::tests::TestProcessor;
+using ko::tests::gui::pumpUntil;
 namespace UiScale = ko::gui::UiScale;
 
 constexpr juce::uint32 accent = 0xFF0F7F8C;
@@ -68,6 +73,17 @@ juce::Component& rootOf (EditorShell& shell)
     throw std::runtime_error ("no root");
 }
 
+/** The root's child of that type. */
+template <typename Part>
+Part& partOf (EditorShell& shell)
+{
+    for (auto* child : rootOf (shell).getChildren())
+        if (auto* part = dynamic_cast<Part*> (child))
+            return *part;
+
+    throw std::runtime_error ("no such part");
+}
+
 /** The scrim: the child of the root right above the content. */
 juce::Component& scrimOf (EditorShell& shell)
 {
@@ -78,22 +94,6 @@ juce::Component& scrimOf (EditorShell& shell)
 juce::File scaleFile()
 {
     return UiScale::fileFor (TestProcessor().getName());
-}
-
-/** Pumps the message loop until the condition holds; false when it never does within the time. */
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-
-        ko::tests::pumpMessages (10);
-    }
-
-    return true;
 }
 
 //==============================================================================
@@ -172,6 +172,42 @@ TEST (EditorShell, LaysOutTheBaseSizeAndScalesItAsAWhole)
     EXPECT_EQ (grip->getParentComponent(), &shell);
     EXPECT_EQ (grip->getBounds(), juce::Rectangle<int> (682, 607, 16, 16));
     EXPECT_TRUE (grip->isVisible());
+}
+
+TEST (EditorShell, PlacesTheFramePartsInBaseCoordinates)
+{
+    const ScopedAppData appData;
+    TestProcessor processor;
+    EditorShell shell (processor, juce::Colour (accent), 560, 480);
+    auto& root = rootOf (shell);
+
+    auto& header = partOf<ko::gui::HeaderBar> (shell);
+    auto& panel = partOf<ko::gui::PresetPanel> (shell);
+    auto& tooltips = partOf<ko::gui::TooltipLayer> (shell);
+
+    // Lowest first: header, content, scrim, bottom bar, then the panel and the tooltips, hidden.
+    const std::vector<juce::Component*> order { &header,          &shell.content, &scrimOf (shell),
+                                                &shell.bottomBar, &panel,         &tooltips };
+    ASSERT_EQ (root.getNumChildComponents(), static_cast<int> (order.size()));
+    for (int i = 0; i < root.getNumChildComponents(); ++i)
+        EXPECT_EQ (root.getChildComponent (i), order[static_cast<std::size_t> (i)]) << i;
+
+    EXPECT_EQ (header.getBounds(), juce::Rectangle<int> (0, 0, 560, 56));
+    EXPECT_EQ (shell.content.getBounds(), juce::Rectangle<int> (0, 56, 560, 380));
+    EXPECT_EQ (shell.bottomBar.getBounds(), juce::Rectangle<int> (0, 436, 560, 44));
+    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (135, 62, 290, 260));
+
+    for (juce::Component* visible :
+         { static_cast<juce::Component*> (&header), &shell.content, static_cast<juce::Component*> (&shell.bottomBar) })
+        EXPECT_TRUE (visible->isVisible());
+
+    for (auto* hidden :
+         { &scrimOf (shell), static_cast<juce::Component*> (&panel), static_cast<juce::Component*> (&tooltips) })
+        EXPECT_FALSE (hidden->isVisible());
+
+    EXPECT_EQ (&shell.getLookAndFeel(), &header.getLookAndFeel());
+    EXPECT_TRUE (tooltips.isAlwaysOnTop());
+    EXPECT_FALSE (tooltips.helpMode);
 }
 
 TEST (EditorShell, KeepsTheAspectRatioBetweenThreeQuartersAndTwiceTheBaseSize)
@@ -292,6 +328,7 @@ TEST (EditorShell, ScrimFollowsTheBypassAndLetsClicksThrough)
     shell.content.addAndMakeVisible (knobStandIn);
     knobStandIn.setBounds (100, 100, 60, 60);
 
+    const auto before = ko::tests::gui::snapshotOf (shell);
     bypass->setValueNotifyingHost (1.0f);
     EXPECT_TRUE (scrim.isVisible());
 
@@ -300,13 +337,15 @@ TEST (EditorShell, ScrimFollowsTheBypassAndLetsClicksThrough)
     EXPECT_EQ (root.getComponentAt (130, 56 + 130), &knobStandIn);
 
     // Dimmed: the content only, neither bar.
-    const auto image = ko::tests::gui::snapshotOf (shell);
+    const auto after = ko::tests::gui::snapshotOf (shell);
     const ko::gui::Theme theme { juce::Colour (accent) };
     const auto dimmed = theme.background.overlaidWith (theme.scrim);
-    EXPECT_TRUE (ko::tests::gui::pixelIs (image, 320, 56 + 20, dimmed, 2));
-    EXPECT_TRUE (ko::tests::gui::pixelIs (image, 320, 496 - 100 + 56 - 2, dimmed, 2));
-    EXPECT_TRUE (ko::tests::gui::pixelIs (image, 320, 56 - 3, theme.background, 2));
-    EXPECT_TRUE (ko::tests::gui::pixelIs (image, 320, 496 - 44 + 3, theme.background, 2));
+
+    for (const int y : { 56, 250, 451 })
+        EXPECT_TRUE (ko::tests::gui::pixelIs (after, 320, y, dimmed, 2)) << y;
+
+    for (const int y : { 2, 30, 55, 452, 470, 494 })
+        EXPECT_TRUE (ko::tests::gui::pixelIs (after, 320, y, before.getPixelAt (320, y), 0)) << y;
 
     // A host switching bypass from its own thread is followed once the message thread runs.
     std::thread host ([bypass] { bypass->setValueNotifyingHost (0.0f); });
@@ -386,6 +425,175 @@ TEST (EditorShell, BeatsBeforeItCountsItselfOpen)
     EXPECT_GT (sightingsOpen.load(), 0);
     EXPECT_EQ (sightingsStale.load(), 0);
     EXPECT_EQ (diagnostics.editorsOpen.load(), 0);
+}
+
+TEST (EditorShell, SettingsMenuSizesTheWindowAndTheFileFollows)
+{
+    const ScopedAppData appData;
+    TestProcessor processor;
+    auto shell = std::make_unique<EditorShell> (processor, juce::Colour (accent), 560, 480);
+    const auto file = shell->uiScaleFile();
+
+    // The menu's items and their actions, kept apart from the menu (which refers to the editor's look).
+    std::map<juce::String, std::function<void()>> actions;
+    {
+        auto menu = partOf<ko::gui::HeaderBar> (*shell).buildSettingsMenu();
+        for (juce::PopupMenu::MenuItemIterator items (menu); items.next();)
+            if (items.getItem().action)
+                actions[items.getItem().text] = items.getItem().action;
+    }
+    ASSERT_EQ (actions.size(), 4u);
+
+    actions["size 150 %"]();
+    EXPECT_EQ (shell->getWidth(), 840);
+    EXPECT_EQ (shell->getHeight(), 720);
+    EXPECT_FLOAT_EQ (processor.getStateManager().editorScale.load(), 1.5f);
+    ASSERT_TRUE (pumpUntil ([&] { return file.loadFileAsString() == "1.5000"; }));
+
+    actions["size 125 %"]();
+    EXPECT_EQ (shell->getWidth(), 700);
+    EXPECT_EQ (shell->getHeight(), 600);
+
+    // Chosen after the editor closed (JUCE posts a menu's action): nothing happens.
+    shell.reset();
+    ASSERT_TRUE (file.deleteFile());
+    actions["size 200 %"]();
+    ko::tests::pumpMessages (700);
+    EXPECT_FALSE (file.exists());
+    EXPECT_FLOAT_EQ (processor.getStateManager().editorScale.load(), 1.25f);
+}
+
+TEST (EditorShell, PresetPanelOpensFromTheHeaderAndClosesOnPressesOutside)
+{
+    const ScopedAppData appData;
+    TestProcessor processor;
+    EditorShell shell (processor, juce::Colour (accent), 640, 496);
+    auto& header = partOf<ko::gui::HeaderBar> (shell);
+    auto& panel = partOf<ko::gui::PresetPanel> (shell);
+    const auto pressOn = [&shell] (juce::Component& component) {
+        shell.mouseDown (ko::tests::gui::mouseEventOn (component, { 2.0f, 2.0f }));
+    };
+
+    juce::TextButton knobStandIn;
+    shell.content.addAndMakeVisible (knobStandIn);
+    knobStandIn.setBounds (20, 20, 40, 40);
+
+    header.presetNameButton.onClick();
+    EXPECT_TRUE (panel.isVisible());
+    auto& root = rootOf (shell);
+    EXPECT_GT (root.getIndexOfChildComponent (&panel), root.getIndexOfChildComponent (&shell.bottomBar));
+    EXPECT_EQ (root.getChildComponent (root.getNumChildComponents() - 1), &partOf<ko::gui::TooltipLayer> (shell));
+
+    // Presses inside the panel or anywhere on the header leave it open.
+    for (juce::Component* inside :
+         { static_cast<juce::Component*> (&panel), static_cast<juce::Component*> (&panel.list),
+           static_cast<juce::Component*> (&panel.saveButton), static_cast<juce::Component*> (&header),
+           static_cast<juce::Component*> (&header.nextButton),
+           static_cast<juce::Component*> (&header.presetNameButton) })
+    {
+        pressOn (*inside);
+        EXPECT_TRUE (panel.isVisible()) << inside->getName();
+    }
+
+    // The preset name closes it again; a press on the content or the bottom bar closes it too.
+    header.presetNameButton.onClick();
+    EXPECT_FALSE (panel.isVisible());
+
+    for (juce::Component* outside :
+         { static_cast<juce::Component*> (&knobStandIn), static_cast<juce::Component*> (&shell.content),
+           static_cast<juce::Component*> (&shell.bottomBar), static_cast<juce::Component*> (&shell) })
+    {
+        header.presetNameButton.onClick();
+        ASSERT_TRUE (panel.isVisible());
+        pressOn (*outside);
+        EXPECT_FALSE (panel.isVisible());
+    }
+
+    // A chosen preset closes it.
+    header.presetNameButton.onClick();
+    panel.listBoxItemClicked (1, ko::tests::gui::mouseEventOn (panel.list, { 5.0f, 5.0f }));
+    EXPECT_FALSE (panel.isVisible());
+    EXPECT_EQ (processor.getPresetManager().currentPresetName, panel.getNames()[1]);
+}
+
+/** A control with a tooltip inside the content, as the plug-in editors place them. */
+struct TooltipFixture : ::testing::Test
+{
+    TooltipFixture()
+    {
+        for (auto* control : { &first, &second, &silent })
+            shell.content.addAndMakeVisible (control);
+
+        first.setBounds (40, 40, 60, 30);
+        second.setBounds (200, 40, 60, 30);
+        silent.setBounds (40, 200, 60, 30);
+        first.getProperties().set (ko::gui::TooltipLayer::tooltipProperty(), "erster: ein Regler");
+        second.getProperties().set (ko::gui::TooltipLayer::tooltipProperty(), "zweiter: noch einer");
+        second.addAndMakeVisible (child);
+        child.setBounds (5, 5, 10, 10);
+    }
+
+    void enter (juce::Component& component) { shell.mouseEnter (ko::tests::gui::mouseEventOn (component, {})); }
+    void leave (juce::Component& component) { shell.mouseExit (ko::tests::gui::mouseEventOn (component, {})); }
+
+    const ScopedAppData appData;
+    TestProcessor processor;
+    EditorShell shell { processor, juce::Colour (accent), 640, 496 };
+    ko::gui::TooltipLayer& tooltips = partOf<ko::gui::TooltipLayer> (shell);
+    juce::Component first, second, silent, child;
+};
+
+TEST_F (TooltipFixture, ShowsAfterAPauseMovesAtOnceAndHidesAfterLeaving)
+{
+    enter (first);
+    EXPECT_FALSE (tooltips.isVisible());
+    EXPECT_EQ (tooltips.pendingText, "erster: ein Regler");
+    EXPECT_EQ (tooltips.target.get(), &first);
+    EXPECT_EQ (tooltips.getTimerInterval(), 350);
+
+    ASSERT_TRUE (pumpUntil ([&] { return tooltips.isVisible(); }));
+    EXPECT_EQ (tooltips.getShownText(), "erster: ein Regler");
+
+    // Straight to another control while one is shown: the box moves at once. A child without a text of
+    // its own shows its parent's, and is the target itself.
+    leave (first);
+    enter (child);
+    EXPECT_TRUE (tooltips.isVisible());
+    EXPECT_EQ (tooltips.getShownText(), "zweiter: noch einer");
+    EXPECT_EQ (tooltips.target.get(), &child);
+    EXPECT_FALSE (tooltips.hidePending);
+
+    // A control without one hides it soon, as does leaving.
+    leave (child);
+    enter (silent);
+    EXPECT_TRUE (tooltips.hidePending);
+    EXPECT_EQ (tooltips.target.get(), nullptr);
+    EXPECT_EQ (tooltips.getTimerInterval(), 120);
+    ASSERT_TRUE (pumpUntil ([&] { return !tooltips.isVisible(); }));
+}
+
+TEST_F (TooltipFixture, HelpModeShowsTooltipsAtOnceAndSwitchingItOffHidesThem)
+{
+    auto& help = partOf<ko::gui::HeaderBar> (shell).helpButton;
+
+    help.onClick();
+    EXPECT_TRUE (tooltips.helpMode);
+
+    enter (first);
+    EXPECT_TRUE (tooltips.isVisible());
+    EXPECT_EQ (tooltips.getShownText(), "erster: ein Regler");
+    EXPECT_FALSE (tooltips.isTimerRunning());
+
+    help.onClick();
+    EXPECT_FALSE (tooltips.helpMode);
+    EXPECT_FALSE (tooltips.isVisible());
+    EXPECT_FALSE (tooltips.isTimerRunning());
+
+    // Back to the pause.
+    leave (first);
+    enter (second);
+    EXPECT_FALSE (tooltips.isVisible());
+    EXPECT_EQ (tooltips.getTimerInterval(), 350);
 }
 
 //==============================================================================
