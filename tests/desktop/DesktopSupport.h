@@ -4,6 +4,8 @@
 // through XTest, screen capture, and a built module's editor embedded in a host window the way a
 // VST3 host embeds it. The tests run on a display of their own (tests/support/run-with-xvfb.sh).
 
+#include "GuiTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,21 +21,7 @@
 namespace ko::tests::desktop
 {
 
-/** Pumps the message loop until the condition holds; false when it never does in time. */
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-
-    return true;
-}
+using ko::tests::gui::pumpUntil;
 
 /** Our own connection to the test's X display, open for the whole run, for input and capture. (The
     atoms a bare X server lacks are made before main by the window tests' WindowManagerAtoms.cpp,
@@ -144,7 +132,7 @@ public:
         window.setSize (editor->getWidth(), editor->getHeight());
         window.addToDesktop (0);
         window.setVisible (true);
-        pumpUntil ([] { return false; }, 300);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     }
 
     ~HostedEditor()

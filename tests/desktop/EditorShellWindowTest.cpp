@@ -1,15 +1,53 @@
-// The editor frame in a real window: an open menu goes with the editor that showed it.
+// The editor frame in a real window: tooltips follow the pointer over nested widgets, and an open
+// menu goes with the editor that showed it.
 
 #include "DesktopSupport.h"
 #include "TestHelpers.h"
 #include "TestProcessor.h"
 #include "gui/EditorShell.h"
+#include "gui/TooltipLayer.h"
 
 #include <memory>
 
 namespace
 {
 using namespace ko::tests::desktop;
+
+TEST (EditorShellWindow, TooltipsFollowThePointerOverNestedWidgets)
+{
+    TestDisplay::get();
+    const ko::tests::ScopedAppData appData;
+    ko::tests::TestProcessor processor;
+    processor.getStateManager().editorScale = 1.5f;
+    ko::gui::EditorShell shell (processor, juce::Colour (0xFF0F7F8C), 560, 480);
+    shell.setTopLeftPosition (60, 60);
+    shell.addToDesktop (0);
+    shell.setVisible (true);
+    ASSERT_EQ (shell.getWidth(), 840);
+
+    // A widget two levels below the content, as a knob's slider sits in the knob.
+    juce::Component group, knob;
+    shell.content.addAndMakeVisible (group);
+    group.setBounds (100, 100, 200, 100);
+    group.addAndMakeVisible (knob);
+    knob.setBounds (20, 20, 60, 40);
+    knob.getProperties().set (ko::gui::TooltipLayer::tooltipProperty(), "threshold: ab hier wird geregelt");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+    auto* tooltips = ko::tests::gui::findDescendant<ko::gui::TooltipLayer> (shell);
+    ASSERT_NE (tooltips, nullptr);
+
+    // The knob's centre in the window: base coordinates (150, 56 + 140), scaled by 1.5.
+    TestDisplay::get().moveTo (shell.getScreenPosition() + juce::Point<int> (225, 294));
+    ASSERT_TRUE (pumpUntil ([&] { return tooltips->isVisible(); }));
+    EXPECT_EQ (tooltips->getShownText(), "threshold: ab hier wird geregelt");
+    EXPECT_EQ (tooltips->target.get(), &knob);
+    EXPECT_EQ (tooltips->getY(), 56 + 100 + 20 + 40 + 4); // under the knob, in the root's coordinates
+
+    // Onto the header, which has no tooltips: the box goes.
+    TestDisplay::get().moveTo (shell.getScreenPosition() + juce::Point<int> (420, 8));
+    ASSERT_TRUE (pumpUntil ([&] { return !tooltips->isVisible(); }));
+}
 
 TEST (EditorShellWindow, ClosingTheEditorDismissesItsOpenMenuAndItsActionNeverRuns)
 {

@@ -1,13 +1,18 @@
 // Each built module's editor opened by JUCE's VST3 hosting in a window on the screen: it draws its
-// frame in its base size and answers a pointer the way it answers a user's.
+// frame in its base size (or at the scale its file holds) and answers a pointer the way it answers a
+// user's, and the host sees what the click changed.
 
 #include "DesktopSupport.h"
 #include "GuiTestSupport.h"
 #include "HostSupport.h"
 #include "ModuleTable.h"
+#include "gui/HeaderBar.h"
 #include "gui/Theme.h"
+#include "gui/UiScale.h"
 
+#include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -72,9 +77,90 @@ TEST_P (HostedEditorTest, OpensItsFrameInTheHostsWindow)
             return ko::tests::gui::coloursNear (hosted.capture().getPixelAt (frame.width / 2, 200), theme.background,
                                                 2);
         }));
-
-    ko::tests::gui::writeScreenshot (hosted.capture(), "hosted-" + juce::String (frame.name));
 }
+
+/** Where the header's ">" sits in a frame of the base width, in base coordinates. */
+juce::Point<float> nextPresetButton (const juce::String& name, int baseWidth)
+{
+    using ko::gui::HeaderBar;
+    const auto nameWidth = HeaderBar::nameFont (baseWidth, true).getStringWidthFloat (name);
+    const auto titleWidth = HeaderBar::titleWidthFor (baseWidth, static_cast<int> (std::ceil (nameWidth)));
+    return HeaderBar::layoutFor (baseWidth, 56, titleWidth).next.toFloat().getCentre();
+}
+
+bool atDefault (const juce::AudioProcessorParameter& parameter)
+{
+    return std::abs (parameter.getValue() - parameter.getDefaultValue()) < 1.0e-4f;
+}
+
+class HostedEditorClickTest : public ::testing::TestWithParam<std::tuple<HostedFrame, float>>
+{
+protected:
+    void SetUp() override { TestDisplay::get(); }
+};
+
+TEST_P (HostedEditorClickTest, TheHeadersNextButtonStepsPresetsAndTheHostSeesTheParameters)
+{
+    const auto& [frame, scale] = GetParam();
+    const auto scaleFile = ko::gui::UiScale::fileFor (frame.name);
+
+    if (scale != 1.0f)
+    {
+        ASSERT_TRUE (ko::gui::UiScale::writeFile (scaleFile, scale));
+    }
+
+    const LoadedModule module (frame.sharedObject);
+    auto instance = module.create();
+    ASSERT_NE (instance, nullptr);
+    const auto parameters = instance->getParameters();
+
+    // Moved by the host first, so that loading the first preset ("Default") is a change it can see.
+    auto* first = parameters[0];
+    first->setValueNotifyingHost (first->getDefaultValue() < 0.5f ? 0.9f : 0.1f);
+    ASSERT_FALSE (atDefault (*first));
+
+    {
+        HostedEditor hosted (*instance);
+        ASSERT_NE (hosted.get(), nullptr);
+        EXPECT_NEAR (hosted.get()->getWidth(), frame.width * scale, 1.0f);
+        EXPECT_NEAR (hosted.get()->getHeight(), frame.height * scale, 1.0f);
+
+        const ko::gui::Theme theme { juce::Colour (frame.accent) };
+        const auto ground = (juce::Point<float> (frame.width * 0.5f, 200.0f) * scale).roundToInt();
+        ASSERT_TRUE (pumpUntil (
+            [&] {
+                return ko::tests::gui::coloursNear (hosted.capture().getPixelAt (ground.x, ground.y), theme.background,
+                                                    2);
+            }));
+
+        const auto next = nextPresetButton (frame.name, frame.width);
+        hosted.click (next, scale);
+        EXPECT_TRUE (pumpUntil ([&] { return atDefault (*first); })) << "the first preset did not arrive";
+
+        // The next preset moves parameters away from their defaults; "bypass" stays where it was.
+        hosted.click (next, scale);
+        EXPECT_TRUE (pumpUntil (
+            [&]
+            { return std::any_of (parameters.begin(), parameters.end(), [] (auto* p) { return !atDefault (*p); }); }))
+            << "the second preset did not arrive";
+        EXPECT_TRUE (atDefault (*instance->getBypassParameter()));
+
+        // The header names the preset once its change message and repaint have come through.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (800);
+
+        ko::tests::gui::writeScreenshot (hosted.capture(), "hosted-" + juce::String (frame.name) + "-" +
+                                                               juce::String (scale, 1).replaceCharacter ('.', '_'));
+    }
+
+    scaleFile.deleteFile();
+}
+
+INSTANTIATE_TEST_SUITE_P (Modules, HostedEditorClickTest,
+                          ::testing::Combine (::testing::ValuesIn (hostedFrames()), ::testing::Values (1.0f, 1.5f)),
+                          [] (const auto& test) {
+                              return std::get<0> (test.param).name +
+                                     (std::get<1> (test.param) == 1.0f ? "_100" : "_150");
+                          });
 
 INSTANTIATE_TEST_SUITE_P (Modules, HostedEditorTest, ::testing::ValuesIn (hostedFrames()),
                           [] (const auto& test) { return test.param.name; });

@@ -73,15 +73,16 @@ juce::Component& rootOf (EditorShell& shell)
     throw std::runtime_error ("no root");
 }
 
-/** The root's child of that type. */
+/** The frame part of that type. */
 template <typename Part>
 Part& partOf (EditorShell& shell)
 {
-    for (auto* child : rootOf (shell).getChildren())
-        if (auto* part = dynamic_cast<Part*> (child))
-            return *part;
+    auto* part = ko::tests::gui::findDescendant<Part> (rootOf (shell));
 
-    throw std::runtime_error ("no such part");
+    if (part == nullptr)
+        throw std::runtime_error ("no such part");
+
+    return *part;
 }
 
 /** The scrim: the child of the root right above the content. */

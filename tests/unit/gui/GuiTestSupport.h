@@ -251,4 +251,20 @@ inline juce::Image paintedOver (juce::Colour ground, int width, int height,
     return image;
 }
 
+/** The first component of that type below the parent, searched depth first; null when there is none. */
+template <typename Part>
+Part* findDescendant (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* part = dynamic_cast<Part*> (child))
+            return part;
+
+        if (auto* nested = findDescendant<Part> (*child))
+            return nested;
+    }
+
+    return nullptr;
+}
+
 } // namespace ko::tests::gui
