@@ -4,9 +4,9 @@
 
 #include "DesktopSupport.h"
 #include "GuiTestSupport.h"
+#include "HeaderGeometry.h"
 #include "HostSupport.h"
 #include "ModuleTable.h"
-#include "gui/HeaderBar.h"
 #include "gui/Theme.h"
 #include "gui/UiScale.h"
 
@@ -79,15 +79,6 @@ TEST_P (HostedEditorTest, OpensItsFrameInTheHostsWindow)
         }));
 }
 
-/** Where the header's ">" sits in a frame of the base width, in base coordinates. */
-juce::Point<float> nextPresetButton (const juce::String& name, int baseWidth)
-{
-    using ko::gui::HeaderBar;
-    const auto nameWidth = HeaderBar::nameFont (baseWidth, true).getStringWidthFloat (name);
-    const auto titleWidth = HeaderBar::titleWidthFor (baseWidth, static_cast<int> (std::ceil (nameWidth)));
-    return HeaderBar::layoutFor (baseWidth, 56, titleWidth).next.toFloat().getCentre();
-}
-
 bool atDefault (const juce::AudioProcessorParameter& parameter)
 {
     return std::abs (parameter.getValue() - parameter.getDefaultValue()) < 1.0e-4f;
@@ -133,7 +124,7 @@ TEST_P (HostedEditorClickTest, TheHeadersNextButtonStepsPresetsAndTheHostSeesThe
                                                     2);
             }));
 
-        const auto next = nextPresetButton (frame.name, frame.width);
+        const auto next = ko::tests::nextPresetButtonCentre (frame.name, frame.width);
         hosted.click (next, scale);
         EXPECT_TRUE (pumpUntil ([&] { return atDefault (*first); })) << "the first preset did not arrive";
 

@@ -1,6 +1,8 @@
 // Each Windows module's editor in JUCE's VST3 host under Wine, on a virtual display: the host
-// embeds the module's view in a window of its own, and the module puts its window inside.
+// embeds the module's view in a window of its own, the module puts its window inside, and a click
+// posted to that window reaches the header, whose preset step the host then sees.
 
+#include "HeaderGeometry.h"
 #include "HostedEditorWindows.h"
 #include "WindowsTestSupport.h"
 
@@ -10,6 +12,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -47,6 +51,45 @@ TEST_P (WindowsModuleEditor, OpensInsideTheHostsWindow)
     EXPECT_NE (hosted.moduleHandle(), nullptr);
     EXPECT_GT (hosted.get()->getWidth(), 10);
     EXPECT_GT (hosted.get()->getHeight(), 10);
+}
+
+bool atDefault (const juce::AudioProcessorParameter& parameter)
+{
+    return std::abs (parameter.getValue() - parameter.getDefaultValue()) < 1.0e-4f;
+}
+
+TEST_P (WindowsModuleEditor, AClickOnTheHeadersNextButtonStepsPresetsTheHostSees)
+{
+    if (GetEnvironmentVariableW (L"DISPLAY", nullptr, 0) == 0)
+        GTEST_SKIP() << "no X display for Wine";
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, fromBuildPath (GetParam().path).getFullPathName());
+    ASSERT_EQ (found.size(), 1);
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 256, error);
+    ASSERT_NE (instance, nullptr) << error;
+    const auto parameters = instance->getParameters();
+
+    // Moved by the host first, so that loading the first preset ("Default") is a change it can see.
+    auto* first = parameters[0];
+    first->setValueNotifyingHost (first->getDefaultValue() < 0.5f ? 0.9f : 0.1f);
+
+    const HostedEditor hosted (*instance);
+    ASSERT_NE (hosted.get(), nullptr);
+    ASSERT_NE (hosted.moduleHandle(), nullptr);
+
+    // The editor opens at its base width (100 %): base coordinates are the window's pixels.
+    const auto next = ko::tests::nextPresetButtonCentre (GetParam().name, hosted.get()->getWidth()).roundToInt();
+    hosted.click (next);
+    EXPECT_TRUE (pumpUntil ([&] { return atDefault (*first); })) << "the first preset did not arrive";
+
+    hosted.click (next);
+    EXPECT_TRUE (pumpUntil (
+        [&] { return std::any_of (parameters.begin(), parameters.end(), [] (auto* p) { return !atDefault (*p); }); }))
+        << "the second preset did not arrive";
 }
 
 INSTANTIATE_TEST_SUITE_P (Modules, WindowsModuleEditor, ::testing::ValuesIn (builtModules()),
