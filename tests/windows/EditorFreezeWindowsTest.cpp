@@ -19,8 +19,8 @@
 
 namespace ko::tests::windows
 {
-// The frozen message thread spins here; the report must name it. (Under Wine a thread asleep in the
-// kernel shows no frames beyond ntdll's system-call stub, which has no unwind data.)
+// The frozen message thread spins here rather than sleeping: under Wine a thread asleep in the kernel
+// shows no frames beyond ntdll's system-call stub, which has no unwind data.
 __attribute__ ((noinline)) void blockTheMessageThread (ULONGLONG milliseconds)
 {
     for (const auto until = GetTickCount64() + milliseconds; GetTickCount64() < until;)
@@ -96,27 +96,40 @@ TEST (WindowsEditorFreeze, ABlockedMessageThreadIsReportedOnceWithStacksAndAMini
     const auto texts = logTexts();
     EXPECT_EQ (countStarting (texts, "!!! FREEZE DETECTED: UI-Thread seit "), 1u);
     EXPECT_EQ (countStarting (texts, "!!! Freeze-Daten geschrieben"), 1u);
+    for (const auto& text : texts)
+        if (text.rfind ("!!! FREEZE DETECTED", 0) == 0)
+            EXPECT_NE (text.find (" ms, Editoren 1)"), std::string::npos) << text;
+
     EXPECT_EQ (countStarting (texts, "editor OPEN  (now 1)"), 1u);
     EXPECT_EQ (countStarting (texts, "editor CLOSE (now 0)"), 1u);
 
-    // The frozen thread's stack names the function it waits in.
+    // Every thread's stack, the message thread's included. (Under Wine the first report spends seconds
+    // loading symbols after the first thread, so the message thread may be captured once it runs again:
+    // which function it shows is left to the watchdog's own test, which holds the thread until then.)
     const auto ownHeader = "--- Stack Thread " + std::to_string (GetCurrentThreadId()) + " ---";
-    bool inOwnStack = false, namesTheBlock = false;
+    std::size_t stacks = 0, ownFrames = 0;
+    bool inOwnStack = false;
     std::string dumpPath;
 
     for (const auto& text : texts)
     {
         if (text.rfind ("--- Stack Thread ", 0) == 0)
+        {
+            ++stacks;
             inOwnStack = text == ownHeader;
-        else if (inOwnStack && text.find ("blockTheMessageThread") != std::string::npos)
-            namesTheBlock = true;
+        }
+        else if (inOwnStack && text.rfind ("    ", 0) == 0)
+            ++ownFrames;
+        else
+            inOwnStack = false;
 
         if (text.rfind ("Minidump: ", 0) == 0)
             dumpPath = text.substr (10);
     }
 
     EXPECT_EQ (countStarting (texts, ownHeader), 1u);
-    EXPECT_TRUE (namesTheBlock);
+    EXPECT_GT (ownFrames, 0u);
+    EXPECT_GE (stacks, 2u); // the message thread and JUCE's timer thread at least
 
     // A minidump beside the log.
     ASSERT_FALSE (dumpPath.empty());

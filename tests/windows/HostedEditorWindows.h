@@ -48,14 +48,15 @@ inline bool pumpUntil (const std::function<bool()>& condition, ULONGLONG timeout
 class HostedEditor
 {
 public:
-    explicit HostedEditor (juce::AudioPluginInstance& instance)
+    /** The host's window goes to the position on the screen (the top left by default). */
+    explicit HostedEditor (juce::AudioPluginInstance& instance, juce::Point<int> screenPosition = {})
     {
         editor.reset (instance.createEditorIfNeeded());
 
         if (editor == nullptr)
             return;
 
-        hostWindow.setSize (editor->getWidth(), editor->getHeight());
+        hostWindow.setBounds (juce::Rectangle<int> (editor->getWidth(), editor->getHeight()) + screenPosition);
         hostWindow.addAndMakeVisible (*editor);
         hostWindow.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         hostWindow.setVisible (true);
@@ -74,8 +75,7 @@ public:
     /** The host's top-level window. */
     HWND hostHandle() const
     {
-        return hostWindow.getPeer() != nullptr ? static_cast<HWND> (hostWindow.getPeer()->getNativeHandle())
-                                               : nullptr;
+        return hostWindow.getPeer() != nullptr ? static_cast<HWND> (hostWindow.getPeer()->getNativeHandle()) : nullptr;
     }
 
     /** The module's own window: the innermost one in the host's. */
@@ -90,11 +90,17 @@ public:
         return nullptr;
     }
 
-    /** A left click at a point of the module's window (in its client pixels). */
+    /** A left click at a point of the module's window (in its client pixels): the pointer is put
+        there, as a user's would be, and the button's messages are posted to the window. */
     void click (juce::Point<int> point) const
     {
         const auto where = MAKELPARAM (point.x, point.y);
         const auto window = moduleHandle();
+        POINT onScreen { point.x, point.y };
+        ClientToScreen (window, &onScreen);
+        SetCursorPos (onScreen.x, onScreen.y);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
         PostMessageW (window, WM_MOUSEMOVE, 0, where);
         PostMessageW (window, WM_LBUTTONDOWN, MK_LBUTTON, where);
         PostMessageW (window, WM_LBUTTONUP, 0, where);

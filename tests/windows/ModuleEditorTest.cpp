@@ -77,7 +77,8 @@ TEST_P (WindowsModuleEditor, AClickOnTheHeadersNextButtonStepsPresetsTheHostSees
     auto* first = parameters[0];
     first->setValueNotifyingHost (first->getDefaultValue() < 0.5f ? 0.9f : 0.1f);
 
-    const HostedEditor hosted (*instance);
+    // Clear of the windows other tests open at the top left, so that the pointer is over this one alone.
+    const HostedEditor hosted (*instance, { 640, 520 });
     ASSERT_NE (hosted.get(), nullptr);
     ASSERT_NE (hosted.moduleHandle(), nullptr);
 
