@@ -1,5 +1,6 @@
-// The editor frame of a plug-in (the test plug-in's: 640 x 496 base size) painted whole at window
-// scales 1 and 2, and what an open editor that nobody touches costs the message thread.
+// The editor frame of a plug-in (the test plug-in's: 640 x 496 base size, every frame part, an empty
+// content area) painted whole at window scales 1 and 2, and what an open editor that nobody touches
+// costs the message thread.
 
 #include "TestProcessor.h"
 
@@ -67,26 +68,39 @@ void frameFullRepaint (benchmark::State& state)
     state.counters["height"] = editor.getHeight();
 }
 
-// One second of an idle message loop, with and without an open editor: the share of one core that
-// the message thread used.
+// Seconds of an idle message loop without and then with an open editor, in turns: the share of one core
+// the message thread used in each, and the difference, which is what the open editor costs. (The loop
+// itself, polling every millisecond, costs a few percent of a core in this process; a host's loop is
+// its own.)
 void messageThreadIdle (benchmark::State& state)
 {
-    const OpenEditor open (1.0f, state.range (0) != 0);
-    double cpu = 0.0, wall = 0.0;
+    OpenEditor open (1.0f, false);
+    double withoutEditor = 0.0, withEditor = 0.0, wall = 0.0;
+
+    const auto oneSecondOfLoop = []
+    {
+        const auto before = threadCpuSeconds();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+        return threadCpuSeconds() - before;
+    };
 
     for (auto _ : state)
     {
-        const auto cpuBefore = threadCpuSeconds();
-        const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
-        cpu += threadCpuSeconds() - cpuBefore;
-        wall += (juce::Time::getMillisecondCounterHiRes() - wallBefore) * 1.0e-3;
+        open.editor.reset();
+        withoutEditor += oneSecondOfLoop();
+
+        open.editor.reset (open.processor->createEditor());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        withEditor += oneSecondOfLoop();
+        wall += 1.0;
     }
 
-    state.counters["corePercent"] = 100.0 * cpu / wall;
+    state.counters["withoutEditorPercent"] = 100.0 * withoutEditor / wall;
+    state.counters["withEditorPercent"] = 100.0 * withEditor / wall;
+    state.counters["editorPercent"] = 100.0 * (withEditor - withoutEditor) / wall;
 }
 
 } // namespace
 
 BENCHMARK (frameFullRepaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
-BENCHMARK (messageThreadIdle)->ArgName ("editorOpen")->Arg (0)->Arg (1)->Iterations (3)->Unit (benchmark::kMillisecond);
+BENCHMARK (messageThreadIdle)->Iterations (5)->Unit (benchmark::kMillisecond);
