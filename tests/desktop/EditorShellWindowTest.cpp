@@ -15,7 +15,6 @@ using namespace ko::tests::desktop;
 
 TEST (EditorShellWindow, TooltipsFollowThePointerOverNestedWidgets)
 {
-    TestDisplay::get();
     const ko::tests::ScopedAppData appData;
     ko::tests::TestProcessor processor;
     processor.getStateManager().editorScale = 1.5f;

@@ -86,8 +86,6 @@ bool atDefault (const juce::AudioProcessorParameter& parameter)
 
 class HostedEditorClickTest : public ::testing::TestWithParam<std::tuple<HostedFrame, float>>
 {
-protected:
-    void SetUp() override { TestDisplay::get(); }
 };
 
 TEST_P (HostedEditorClickTest, TheHeadersNextButtonStepsPresetsAndTheHostSeesTheParameters)

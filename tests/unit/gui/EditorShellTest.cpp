@@ -472,7 +472,7 @@ TEST (EditorShell, PresetPanelOpensFromTheHeaderAndClosesOnPressesOutside)
     auto& header = partOf<ko::gui::HeaderBar> (shell);
     auto& panel = partOf<ko::gui::PresetPanel> (shell);
     const auto pressOn = [&shell] (juce::Component& component) {
-        shell.mouseDown (ko::tests::gui::mouseEventOn (component, { 2.0f, 2.0f }));
+        shell.mouseDown (ko::tests::gui::pressOn (component, { 2.0f, 2.0f }));
     };
 
     juce::TextButton knobStandIn;
@@ -512,7 +512,7 @@ TEST (EditorShell, PresetPanelOpensFromTheHeaderAndClosesOnPressesOutside)
 
     // A chosen preset closes it.
     header.presetNameButton.onClick();
-    panel.listBoxItemClicked (1, ko::tests::gui::mouseEventOn (panel.list, { 5.0f, 5.0f }));
+    panel.listBoxItemClicked (1, ko::tests::gui::pressOn (panel.list, { 5.0f, 5.0f }));
     EXPECT_FALSE (panel.isVisible());
     EXPECT_EQ (processor.getPresetManager().currentPresetName, panel.getNames()[1]);
 }
@@ -534,8 +534,8 @@ struct TooltipFixture : ::testing::Test
         child.setBounds (5, 5, 10, 10);
     }
 
-    void enter (juce::Component& component) { shell.mouseEnter (ko::tests::gui::mouseEventOn (component, {})); }
-    void leave (juce::Component& component) { shell.mouseExit (ko::tests::gui::mouseEventOn (component, {})); }
+    void enter (juce::Component& component) { shell.mouseEnter (ko::tests::gui::pressOn (component, {})); }
+    void leave (juce::Component& component) { shell.mouseExit (ko::tests::gui::pressOn (component, {})); }
 
     const ScopedAppData appData;
     TestProcessor processor;
