@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,22 +24,28 @@ using namespace ko::tests::windows;
 
 class WindowsModuleEditor : public ::testing::TestWithParam<BuiltModule>
 {
+protected:
+    void SetUp() override
+    {
+        // Wine draws windows on an X display: scripts/test-windows.sh runs the tests on a virtual one.
+        if (GetEnvironmentVariableW (L"DISPLAY", nullptr, 0) == 0)
+            GTEST_SKIP() << "no X display for Wine";
+
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, fromBuildPath (GetParam().path).getFullPathName());
+        ASSERT_EQ (found.size(), 1);
+
+        juce::String error;
+        instance = format.createInstanceFromDescription (*found[0], 48000.0, 256, error);
+        ASSERT_NE (instance, nullptr) << error;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
 };
 
 TEST_P (WindowsModuleEditor, OpensInsideTheHostsWindow)
 {
-    // Wine draws windows on an X display: scripts/test-windows.sh runs the tests on a virtual one.
-    if (GetEnvironmentVariableW (L"DISPLAY", nullptr, 0) == 0)
-        GTEST_SKIP() << "no X display for Wine";
-
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, fromBuildPath (GetParam().path).getFullPathName());
-    ASSERT_EQ (found.size(), 1);
-
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 256, error);
-    ASSERT_NE (instance, nullptr) << error;
     ASSERT_TRUE (instance->hasEditor());
 
     const HostedEditor hosted (*instance);
@@ -60,17 +67,6 @@ bool atDefault (const juce::AudioProcessorParameter& parameter)
 
 TEST_P (WindowsModuleEditor, AClickOnTheHeadersNextButtonStepsPresetsTheHostSees)
 {
-    if (GetEnvironmentVariableW (L"DISPLAY", nullptr, 0) == 0)
-        GTEST_SKIP() << "no X display for Wine";
-
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, fromBuildPath (GetParam().path).getFullPathName());
-    ASSERT_EQ (found.size(), 1);
-
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 256, error);
-    ASSERT_NE (instance, nullptr) << error;
     const auto parameters = instance->getParameters();
 
     // Moved by the host first, so that loading the first preset ("Default") is a change it can see.
