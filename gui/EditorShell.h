@@ -24,10 +24,10 @@ namespace ko::gui
     bottom bar, the preset panel below the header and the tooltip layer over everything) and scales
     that root as a whole to the window's size, which stays at the base aspect ratio between 0.75 and
     2 times the base size. Tooltips follow the pointer over any nested child; the header's help
-    button switches them to appear at once. The scale travels with the host project and
-    is shared by every instance of the plug-in through "ui-scale.txt", written 600 ms after resizing
-    stops and when the editor closes. While the editor exists it beats the UI heartbeat that the
-    freeze watchdog watches, and it is counted among the module's open editors.
+    button switches them to appear at once. The scale travels with the host project and is shared by
+    every instance of the plug-in through "ui-scale.txt", written 600 ms after resizing stops and
+    when the editor closes. While the editor exists it beats the UI heartbeat that the freeze
+    watchdog watches, and it is counted among the module's open editors.
 
     Plug-in editors place their widgets into content (in base coordinates), may give the bottom bar
     an extra control, and pass theme to each widget. */
