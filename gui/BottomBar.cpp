@@ -1,5 +1,6 @@
 #include "gui/BottomBar.h"
 
+#include "gui/EmbeddedImage.h"
 #include "gui/ko_Typography.h"
 
 #include <cmath>
@@ -29,6 +30,7 @@ const char* const logoResource = "kologo_png";
 BottomBar::BottomBar (ko::core::ProcessorBase& processorToShow, const Theme& themeToUse)
     : processor (processorToShow)
     , theme (themeToUse)
+    , logo (embeddedLogo())
 {
     auto& stateManager = processor.getStateManager();
 
@@ -137,13 +139,7 @@ void BottomBar::resized()
 
 juce::Image BottomBar::embeddedLogo()
 {
-    int size = 0;
-    const auto* data = embeddedResources().data (logoResource, size);
-
-    if (data == nullptr || size <= 0)
-        return {};
-
-    return juce::ImageCache::getFromMemory (data, size);
+    return decodeEmbeddedImage (logoResource);
 }
 
 BottomBar::Signature BottomBar::signature (const juce::Image& logo, int height, bool hasDelta,
@@ -179,7 +175,6 @@ void BottomBar::paint (juce::Graphics& g)
     g.setColour (theme.stroke);
     g.fillRect (0, 0, width, 1);
 
-    const auto logo = embeddedLogo();
     const auto left = signature (logo, height, deltaToggle != nullptr, processor.getPluginInfo().version);
 
     if (left.logo.has_value())

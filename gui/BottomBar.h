@@ -75,12 +75,14 @@ public:
     /** The logo's box (when the image is valid) and where and what the version text is. */
     static Signature signature (const juce::Image& logo, int height, bool hasDelta, const juce::String& version);
 
-    /** The maker's logo from the module's embedded resources; invalid when missing or undecodable. */
+    /** The maker's logo from the module's embedded resources, decoded; invalid when missing or
+        undecodable. The bar decodes it once, when it is built. */
     static juce::Image embeddedLogo();
 
 private:
     ko::core::ProcessorBase& processor;
     const Theme theme;
+    const juce::Image logo;
     std::unique_ptr<RoundToggle> bypassToggle;
     std::unique_ptr<RoundToggle> deltaToggle;
     std::vector<std::unique_ptr<ChipEntry>> chips;

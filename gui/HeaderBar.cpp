@@ -1,5 +1,6 @@
 #include "gui/HeaderBar.h"
 
+#include "gui/EmbeddedImage.h"
 #include "gui/ko_Typography.h"
 
 #include <algorithm>
@@ -320,13 +321,7 @@ void HeaderBar::resized()
 //==============================================================================
 juce::Image HeaderBar::headerImage()
 {
-    int size = 0;
-    const auto* data = embeddedResources().data (headerImageResource, size);
-
-    if (data == nullptr || size <= 0)
-        return {};
-
-    return juce::ImageCache::getFromMemory (data, size);
+    return decodeEmbeddedImage (headerImageResource);
 }
 
 void HeaderBar::paintBar (juce::Graphics& g, const Theme& theme, const juce::String& name, int width, int height,
@@ -378,7 +373,7 @@ void HeaderBar::paintBar (juce::Graphics& g, const Theme& theme, const juce::Str
 
 void HeaderBar::paint (juce::Graphics& g)
 {
-    paintBar (g, theme, processor.getPluginInfo().name, getWidth(), getHeight(), titleWidth(), headerImage());
+    paintBar (g, theme, processor.getPluginInfo().name, getWidth(), getHeight(), titleWidth(), image);
 }
 
 void HeaderBar::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -106,7 +106,8 @@ public:
     static void paintBar (juce::Graphics& g, const Theme& theme, const juce::String& name, int width, int height,
                           int titleWidth, const juce::Image& image);
 
-    /** The header image from the module's resources, or an invalid image when it is missing. */
+    /** The header image from the module's resources, decoded; invalid when it is missing. The header
+        decodes it once, when it is built. */
     static juce::Image headerImage();
 
     void paint (juce::Graphics& g) override;
@@ -128,6 +129,8 @@ public:
 
 private:
     void showSettingsMenu();
+
+    const juce::Image image = headerImage();
 
     // Set while a menu this header opened is on screen, so that closing the header closes it too.
     bool settingsMenuOpen = false;

@@ -391,31 +391,39 @@ TEST (EditorShell, BeatsBeforeItCountsItselfOpen)
     auto& diagnostics = ko::core::Diagnostics::instance();
     ASSERT_EQ (diagnostics.editorsOpen.load(), 0);
 
+    // Each round leaves a stale heartbeat while no editor is open, then opens editors. The watcher only
+    // judges what it read entirely within one round's opening, so an editor counted in an earlier
+    // round never meets the stale beat written after it closed.
     constexpr std::uint64_t staleBeat = 1;
-    std::atomic<bool> stop { false };
-    std::atomic<int> sightingsOpen { 0 }, sightingsStale { 0 };
+    std::atomic<bool> stop { false }, opening { false };
+    std::atomic<int> round { 0 }, sightingsOpen { 0 }, sightingsStale { 0 };
 
     std::thread watcher (
         [&]
         {
             while (!stop.load())
             {
+                const int roundBefore = round.load();
+                const bool openingBefore = opening.load();
                 const int open = diagnostics.editorsOpen.load();
                 const auto beat = diagnostics.uiHeartbeatMs.load();
 
-                if (open > 0)
-                {
-                    ++sightingsOpen;
-                    sightingsStale += beat == staleBeat ? 1 : 0;
-                }
+                if (!openingBefore || !opening.load() || round.load() != roundBefore || open <= 0)
+                    continue;
+
+                ++sightingsOpen;
+                sightingsStale += beat == staleBeat ? 1 : 0;
             }
         });
 
     for (int i = 0; i < 100; ++i)
     {
+        ++round;
         diagnostics.uiHeartbeatMs = staleBeat;
+        opening = true;
         auto first = std::make_unique<EditorShell> (processor, juce::Colour (accent), 560, 500);
         auto second = std::make_unique<EditorShell> (processor, juce::Colour (accent), 640, 496);
+        opening = false;
         first.reset();
         second.reset();
     }
