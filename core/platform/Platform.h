@@ -11,7 +11,7 @@
 #include <vector>
 
 /** The few operating-system services the core needs, behind one interface.
-    Each platform has its own implementation file; callers never include system headers. */
+    Each platform implements it in a folder of its own; callers never include system headers. */
 namespace ko::core::platform
 {
 
@@ -31,7 +31,6 @@ struct TimeOfDay
 
 TimeOfDay localTimeOfDay();
 
-/** Id of this process. */
 std::uint32_t processId();
 
 /** System-wide id of the calling thread (the same id the thread listing reports). */
