@@ -78,6 +78,12 @@ public:
     juce::Slider& getSlider() noexcept { return slider; }
     ValueChip* getChip() const noexcept { return chip.get(); }
 
+    /** The caption above the dial. */
+    const juce::String& getLabel() const noexcept { return label; }
+
+    /** The size that caps the dial's diameter. */
+    Size getSize() const noexcept { return size; }
+
     /** How often the body image was rendered: once per size or display scale. */
     int getBodyRenderCount() const noexcept { return bodyRenderCount; }
 

@@ -1,0 +1,493 @@
+// The compressor's and the gate's editors as their processors open them: every child of the content
+// area in one table (type, bounds, texts, parameter, tooltip), the hovered tooltips, the compressor's
+// footer controls, and both editors with a live signal in their meters and views, rendered at scales
+// 1 and 1.5 into build/screenshots for a look by eye.
+
+#include "GuiTestSupport.h"
+#include "TestHelpers.h"
+#include "gui/GainReductionMeter.h"
+#include "gui/Knob.h"
+#include "gui/LevelMeter.h"
+#include "gui/RoundToggle.h"
+#include "gui/SectionLabel.h"
+#include "gui/Toggle.h"
+#include "gui/TooltipLayer.h"
+#include "gui/ValueChip.h"
+
+#include "plugins/KoCompressor/Editor.h"
+#include "plugins/KoGate/Editor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using ko::gui::Knob;
+using ko::plugins::kocompressor::TransferCurveView;
+using ko::plugins::kogate::GateActivityView;
+using namespace ko::tests::gui;
+
+enum class Kind
+{
+    transferCurve,
+    activityView,
+    gainReduction,
+    levelMeter,
+    caption,
+    knob
+};
+
+/** One child of an editor's content area, in the order the editor adds them. */
+struct Child
+{
+    Kind kind;
+    juce::Rectangle<int> bounds;
+    juce::String text;    // a meter's or caption's label, a knob's caption
+    juce::String paramId; // knobs
+    Knob::Size size = Knob::Size::Large;
+    juce::String tooltip; // empty: none
+};
+
+Child view (Kind kind, juce::Rectangle<int> bounds, juce::String tooltip = {})
+{
+    return { kind, bounds, {}, {}, Knob::Size::Large, std::move (tooltip) };
+}
+
+Child meter (juce::Rectangle<int> bounds, juce::String label, juce::String tooltip = {})
+{
+    return { Kind::levelMeter, bounds, std::move (label), {}, Knob::Size::Large, std::move (tooltip) };
+}
+
+Child caption (juce::Rectangle<int> bounds, juce::String text)
+{
+    return { Kind::caption, bounds, std::move (text), {}, Knob::Size::Large, {} };
+}
+
+Child knob (juce::Rectangle<int> bounds, juce::String paramId, juce::String label, Knob::Size size,
+            juce::String tooltip)
+{
+    return { Kind::knob, bounds, std::move (label), std::move (paramId), size, std::move (tooltip) };
+}
+
+struct EditorLayout
+{
+    std::string name;
+    std::function<std::unique_ptr<ko::core::ProcessorBase>()> makeProcessor;
+    int width, height;
+    std::vector<Child> children;
+
+    /** Parameters (in their own units) set for the live signal. */
+    std::vector<std::pair<juce::String, float>> liveSettings;
+};
+
+void PrintTo (const EditorLayout& layout, std::ostream* out)
+{
+    *out << layout.name;
+}
+
+template <typename Processor>
+std::unique_ptr<ko::core::ProcessorBase> make()
+{
+    return std::make_unique<Processor>();
+}
+
+const EditorLayout editors[] = {
+    { "KoCompressor",
+      make<ko::plugins::kocompressor::Processor>,
+      640,
+      496,
+      {
+          view (Kind::transferCurve, { 12, 12, 224, 190 }),
+          view (Kind::gainReduction, { 248, 12, 300, 190 }),
+          meter ({ 556, 12, 36, 205 }, "in"),
+          meter ({ 596, 12, 36, 205 }, "out"),
+          caption ({ 12, 208, 304, 16 }, "compression"),
+          caption ({ 324, 208, 224, 16 }, "timing / detector"),
+          knob ({ 12, 228, 96, 140 }, "threshold", "threshold", Knob::Size::Large,
+                "threshold: ab hier wird komprimiert, -60 bis 0 dB"),
+          knob ({ 116, 228, 96, 140 }, "ratio", "ratio", Knob::Size::Large,
+                "ratio: kompressionsverhaeltnis 1:1 bis 20:1"),
+          knob ({ 220, 228, 96, 140 }, "makeup", "makeup", Knob::Size::Large, "makeup: pegelausgleich 0-24 dB"),
+          knob ({ 324, 228, 96, 140 }, "attack", "attack", Knob::Size::Medium, "attack: ansprechzeit 0.1-100 ms"),
+          knob ({ 428, 228, 96, 140 }, "release", "release", Knob::Size::Medium, "release: erholzeit 10-1000 ms"),
+          knob ({ 532, 228, 96, 140 }, "scHpf", "sc filter", Knob::Size::Medium,
+                "sc filter: sidechain-hochpass im detektor 20-500 Hz, 20 = aus"),
+      },
+      {} },
+    { "KoGate",
+      make<ko::plugins::kogate::Processor>,
+      560,
+      500,
+      {
+          view (Kind::activityView, { 16, 12, 412, 200 },
+                "Gate-Aktivitaet: offen = hohe Flaeche, geschlossen = Linie unten"),
+          meter ({ 448, 12, 44, 215 }, "in", "Eingangspegel (Klick: Clip-Anzeige zuruecksetzen)"),
+          meter ({ 500, 12, 44, 215 }, "out", "Ausgangspegel (Klick: Clip-Anzeige zuruecksetzen)"),
+          caption ({ 16, 233, 528, 16 }, "gate"),
+          knob ({ 13, 254, 84, 140 }, "threshold", "threshold", Knob::Size::Large,
+                "Threshold: Gate oeffnet ueber diesem Pegel (-80 bis 0 dB), schliesst 4 dB darunter"),
+          knob ({ 103, 254, 84, 140 }, "attack", "attack", Knob::Size::Medium, "Attack: Oeffnungszeit 0.01-50 ms"),
+          knob ({ 193, 254, 84, 140 }, "hold", "hold", Knob::Size::Medium,
+                "Hold: Mindest-Offenzeit nach dem Oeffnen 0-500 ms"),
+          knob ({ 283, 254, 84, 140 }, "release", "release", Knob::Size::Medium, "Release: Schliesszeit 5-2000 ms"),
+          knob ({ 373, 254, 84, 140 }, "range", "range", Knob::Size::Medium,
+                "Range: Absenkung bei geschlossenem Gate, -80 bis 0 dB (0 = keine Absenkung)"),
+          knob ({ 463, 254, 84, 140 }, "scHpf", "sc filter", Knob::Size::Medium,
+                "SC Filter: Highpass nur im Detektorpfad, 20-2000 Hz, ganz links = Off"),
+      },
+      // A drum gate's quick release, so that it closes between the hits.
+      { { "release", 60.0f } } },
+};
+
+/** A processor of the table's plug-in with its editor open, its files in a folder of the test's own. */
+class EditorTest : public ::testing::TestWithParam<EditorLayout>
+{
+protected:
+    EditorTest()
+        : processor (GetParam().makeProcessor())
+        , editor (processor->createEditor())
+        , shell (dynamic_cast<ko::gui::EditorShell*> (editor.get()))
+    {
+    }
+
+    const ko::tests::ScopedAppData appData;
+    std::unique_ptr<ko::core::ProcessorBase> processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    ko::gui::EditorShell* shell;
+};
+
+/** Sets a parameter to a normalised value as the host does. */
+void setFromHost (ko::core::ProcessorBase& processor, const juce::String& id, float normalised)
+{
+    processor.getStateManager().apvts.getParameter (id)->setValueNotifyingHost (normalised);
+}
+
+void expectKind (juce::Component& component, const Child& child)
+{
+    switch (child.kind)
+    {
+        case Kind::transferCurve:
+            EXPECT_NE (dynamic_cast<TransferCurveView*> (&component), nullptr);
+            break;
+        case Kind::activityView:
+            EXPECT_NE (dynamic_cast<GateActivityView*> (&component), nullptr);
+            break;
+        case Kind::gainReduction:
+        {
+            auto* gr = dynamic_cast<ko::gui::GainReductionMeter*> (&component);
+            ASSERT_NE (gr, nullptr);
+            EXPECT_EQ (gr->getRangeDb(), -24.0f);
+            break;
+        }
+        case Kind::levelMeter:
+        {
+            auto* level = dynamic_cast<ko::gui::LevelMeter*> (&component);
+            ASSERT_NE (level, nullptr);
+            EXPECT_EQ (level->getLabel(), child.text);
+            EXPECT_EQ (level->getNumChannels(), 2);
+            break;
+        }
+        case Kind::caption:
+        {
+            auto* label = dynamic_cast<ko::gui::SectionLabel*> (&component);
+            ASSERT_NE (label, nullptr);
+            EXPECT_EQ (label->getText(), child.text);
+            bool self = true, children = true;
+            label->getInterceptsMouseClicks (self, children);
+            EXPECT_FALSE (self || children) << "clicks pass through a caption";
+            break;
+        }
+        case Kind::knob:
+        {
+            auto* knob = dynamic_cast<Knob*> (&component);
+            ASSERT_NE (knob, nullptr);
+            EXPECT_EQ (knob->getLabel(), child.text);
+            EXPECT_EQ (knob->getSize(), child.size);
+            EXPECT_TRUE (knob->isEnabled()) << "bound to a parameter the tree holds";
+            break;
+        }
+    }
+}
+
+TEST_P (EditorTest, PlacesEveryChildOfTheContentAreaAsTheTableSays)
+{
+    const auto& layout = GetParam();
+    ASSERT_NE (shell, nullptr);
+    EXPECT_EQ (shell->getWidth(), layout.width);
+    EXPECT_EQ (shell->getHeight(), layout.height);
+
+    const auto children = shell->content.getChildren();
+    ASSERT_EQ (children.size(), static_cast<int> (layout.children.size()));
+
+    for (size_t i = 0; i < layout.children.size(); ++i)
+    {
+        const auto& expected = layout.children[i];
+        auto& child = *children[static_cast<int> (i)];
+        SCOPED_TRACE ("child " + std::to_string (i) + " " + expected.text.toStdString());
+
+        expectKind (child, expected);
+        EXPECT_EQ (child.getBounds(), expected.bounds);
+        EXPECT_TRUE (child.isVisible());
+        EXPECT_EQ (ko::gui::TooltipLayer::tooltipFor (child), expected.tooltip);
+    }
+}
+
+TEST_P (EditorTest, EachKnobFollowsItsOwnParameter)
+{
+    const auto children = shell->content.getChildren();
+
+    for (size_t i = 0; i < GetParam().children.size(); ++i)
+    {
+        const auto& expected = GetParam().children[i];
+
+        if (expected.kind != Kind::knob)
+            continue;
+
+        SCOPED_TRACE (expected.paramId.toStdString());
+        auto& parameter = *processor->getStateManager().apvts.getParameter (expected.paramId);
+        auto& slider = dynamic_cast<Knob*> (children[static_cast<int> (i)])->getSlider();
+
+        // Each knob in turn to a value no other knob shows: only its own parameter moves it.
+        const float normalised = 0.1f + 0.1f * static_cast<float> (i % 8);
+        setFromHost (*processor, expected.paramId, normalised);
+        EXPECT_NEAR (slider.getValue(), parameter.convertFrom0to1 (normalised),
+                     1.0e-3 * parameter.getNormalisableRange().getRange().getLength());
+
+        setFromHost (*processor, expected.paramId, parameter.getDefaultValue());
+    }
+}
+
+TEST_P (EditorTest, HoveringAChildShowsItsTooltipWordForWordOrNone)
+{
+    auto* tooltips = findDescendant<ko::gui::TooltipLayer> (*shell);
+    ASSERT_NE (tooltips, nullptr);
+    tooltips->helpMode = true; // every tooltip at once
+
+    const auto children = shell->content.getChildren();
+
+    for (size_t i = 0; i < GetParam().children.size(); ++i)
+    {
+        const auto& expected = GetParam().children[i];
+        auto& child = *children[static_cast<int> (i)];
+
+        // What the pointer enters at the child's middle: a knob's dial, a meter or view itself, and
+        // through a caption the content area below it.
+        auto* hovered = shell->content.getComponentAt (child.getBounds().getCentre());
+        ASSERT_NE (hovered, nullptr);
+        EXPECT_EQ (hovered == &child || child.isParentOf (hovered), expected.kind != Kind::caption);
+        SCOPED_TRACE (expected.text.toStdString() + " " + expected.tooltip.toStdString());
+
+        shell->mouseEnter (pressOn (*hovered, {}));
+
+        if (expected.tooltip.isEmpty())
+        {
+            EXPECT_EQ (tooltips->target.get(), nullptr);
+            EXPECT_TRUE (tooltips->hidePending);
+        }
+        else
+        {
+            EXPECT_EQ (tooltips->target.get(), hovered);
+            EXPECT_TRUE (tooltips->isVisible());
+            EXPECT_EQ (tooltips->getShownText(), expected.tooltip);
+        }
+
+        shell->mouseExit (pressOn (*hovered, {}));
+    }
+}
+
+TEST (CompressorEditor, TheFooterHoldsTheAutoSwitchInTheMiddleAndTheMixChipOnTheRight)
+{
+    const ko::tests::ScopedAppData appData;
+    ko::plugins::kocompressor::Processor processor;
+    ko::plugins::kocompressor::Editor editor (processor);
+    auto& bar = editor.bottomBar;
+
+    auto* toggle = findDescendant<ko::gui::Toggle> (bar);
+    ASSERT_NE (toggle, nullptr);
+    EXPECT_EQ (toggle->getParentComponent(), &bar);
+    EXPECT_TRUE (toggle->isVisible());
+    EXPECT_EQ (toggle->getBounds(), juce::Rectangle<int> (282, 11, 76, 22));
+    EXPECT_EQ (toggle->getButtonText(), "auto");
+    EXPECT_EQ (ko::gui::TooltipLayer::tooltipFor (*toggle), "auto makeup: pegelausgleich automatisch");
+    EXPECT_EQ (bar.extraControl, toggle);
+    EXPECT_EQ (bar.extraControlWidth, 76);
+
+    // It switches "autoMakeup", and the parameter switches it.
+    auto& autoMakeup = *processor.getStateManager().apvts.getParameter ("autoMakeup");
+    ASSERT_EQ (autoMakeup.getValue(), 0.0f);
+    clickCentreOf (*toggle);
+    EXPECT_EQ (autoMakeup.getValue(), 1.0f);
+    setFromHost (processor, "autoMakeup", 0.0f);
+    EXPECT_FALSE (toggle->getToggleState());
+
+    auto* chip = findDescendant<ko::gui::ValueChip> (bar);
+    ASSERT_NE (chip, nullptr);
+    EXPECT_EQ (chip->getBounds(), juce::Rectangle<int> (542, 11, 66, 22));
+    EXPECT_EQ (ko::gui::TooltipLayer::tooltipFor (*chip), "mix: parallel-compression 0-100 %");
+
+    // A double-click on it sets "mix" back to its default.
+    auto& mix = *processor.getStateManager().apvts.getParameter ("mix");
+    setFromHost (processor, "mix", 0.4f);
+    chip->mouseDoubleClick (pressOn (*chip, chip->getLocalBounds().getCentre().toFloat()));
+    EXPECT_EQ (mix.getValue(), mix.getDefaultValue());
+
+    // Its caption "mix" is drawn just left of it.
+    const auto image = snapshotOf (bar);
+    const auto ink = textOverFill (image, { 500, 8, 42, 28 }, editor.theme.barBackground, editor.theme.textSecondary);
+    EXPECT_GT (ink.textPixels, 10);
+    EXPECT_EQ (ink.otherPixels, 0);
+    EXPECT_GE (ink.ink.getRight(), 530);
+    EXPECT_LE (ink.ink.getRight(), 542);
+}
+
+TEST (GateEditor, TheFooterHoldsOnlyTheBypassSwitch)
+{
+    const ko::tests::ScopedAppData appData;
+    ko::plugins::kogate::Processor processor;
+    ko::plugins::kogate::Editor editor (processor);
+    auto& bar = editor.bottomBar;
+
+    EXPECT_EQ (bar.extraControl, nullptr);
+    ASSERT_EQ (bar.getNumChildComponents(), 1);
+    EXPECT_NE (dynamic_cast<ko::gui::RoundToggle*> (bar.getChildComponent (0)), nullptr);
+}
+
+//==============================================================================
+/** A drum-like hit every second: two partials with a 120-ms decay over 400 ms, then silence. The peak
+    lies near -6 dBFS, above the compressor's default threshold; the hit stays above the gate's. */
+std::pair<float, float> hits (double t)
+{
+    const double sinceHit = std::fmod (t, 1.0);
+
+    if (sinceHit > 0.4)
+        return { 0.0f, 0.0f };
+
+    const double envelope = 0.5 * std::exp (-sinceHit / 0.12);
+    const double left = envelope * (0.7 * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t) +
+                                    0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 1370.0 * t));
+    return { static_cast<float> (left), static_cast<float> (left * 0.8) };
+}
+
+/** Plays the hits through the processor as a host would, 33 ms at a time, and ticks every meter and
+    view of the content after each stretch with the stretch's end as their time. Returns the largest
+    input magnitude. */
+float playHits (ko::core::ProcessorBase& processor, juce::Component& content, double seconds)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int samplesPerTick = 1584; // 33 ms
+    processor.prepareToPlay (sampleRate, 512);
+
+    juce::AudioBuffer<float> block (2, samplesPerTick);
+    juce::MidiBuffer midi;
+    double now = juce::Time::getMillisecondCounterHiRes();
+    float peak = 0.0f;
+    int64_t sample = 0;
+
+    for (int tick = 0; tick < static_cast<int> (seconds / 0.033); ++tick)
+    {
+        for (int i = 0; i < samplesPerTick; ++i, ++sample)
+        {
+            const auto [left, right] = hits (static_cast<double> (sample) / sampleRate);
+            block.setSample (0, i, left);
+            block.setSample (1, i, right);
+            peak = std::max ({ peak, std::abs (left), std::abs (right) });
+        }
+
+        processor.processBlock (block, midi);
+        now += 33.0;
+
+        for (auto* child : content.getChildren())
+        {
+            if (auto* level = dynamic_cast<ko::gui::LevelMeter*> (child))
+                level->tick (now);
+            else if (auto* gr = dynamic_cast<ko::gui::GainReductionMeter*> (child))
+                gr->tick (now);
+            else if (auto* activity = dynamic_cast<GateActivityView*> (child))
+                activity->tick (now);
+            else if (auto* curve = dynamic_cast<TransferCurveView*> (child))
+                curve->poll();
+        }
+    }
+
+    return peak;
+}
+
+template <typename Widget>
+std::vector<Widget*> childrenOfType (juce::Component& parent)
+{
+    std::vector<Widget*> found;
+
+    for (auto* child : parent.getChildren())
+        if (auto* widget = dynamic_cast<Widget*> (child))
+            found.push_back (widget);
+
+    return found;
+}
+
+TEST_P (EditorTest, MetersAndViewsShowALiveSignalRenderedAtScales1And15)
+{
+    const auto& layout = GetParam();
+
+    for (const auto& [id, value] : layout.liveSettings)
+    {
+        auto& parameter = *processor->getStateManager().apvts.getParameter (id);
+        setFromHost (*processor, id, parameter.convertTo0to1 (value));
+    }
+
+    // Four seconds fill the views' histories; the last stretch ends 66 ms into a hit.
+    const float inputPeak = playHits (*processor, shell->content, 4.066);
+
+    const auto meters = childrenOfType<ko::gui::LevelMeter> (shell->content);
+    ASSERT_EQ (meters.size(), 2u);
+    const auto& input = meters[0]->getChannelDisplay (0);
+    const auto& output = meters[1]->getChannelDisplay (0);
+    EXPECT_NEAR (input.holdDb, juce::Decibels::gainToDecibels (inputPeak), 0.05f) << "the input meter holds the peak";
+    EXPECT_GT (input.peakDb, -30.0f) << "a hit is sounding";
+    EXPECT_GT (output.holdDb, -30.0f);
+    EXPECT_LE (output.holdDb, input.holdDb + 0.05f);
+
+    for (auto* gr : childrenOfType<ko::gui::GainReductionMeter> (shell->content))
+    {
+        float deepest = 0.0f;
+        for (int j = 0; j < ko::gui::GainReductionMeter::Display::historySize; ++j)
+            deepest = std::min (deepest, gr->getDisplay().historyAt (j));
+
+        EXPECT_LT (deepest, -3.0f) << "the hits are compressed";
+        EXPECT_LT (gr->getDisplay().displayDb, -1.0f);
+    }
+
+    for (auto* activity : childrenOfType<GateActivityView> (shell->content))
+    {
+        const auto& history = activity->getHistory();
+        int open = 0, closed = 0;
+
+        for (int j = 0; j < ko::plugins::kogate::ActivityHistory::size; ++j)
+        {
+            open += history.entry (j) > 0.99f ? 1 : 0;
+            closed += history.entry (j) < 0.05f ? 1 : 0;
+        }
+
+        EXPECT_GT (open, 20) << "the gate opens on the hits";
+        EXPECT_GT (closed, 20) << "and closes between them";
+    }
+
+    for (const float scale : { 1.0f, 1.5f })
+    {
+        shell->setSize (juce::roundToInt (static_cast<float> (layout.width) * scale),
+                        juce::roundToInt (static_cast<float> (layout.height) * scale));
+        const auto image = shell->createComponentSnapshot (shell->getLocalBounds(), true, 1.0f);
+        EXPECT_TRUE (writeScreenshot (image, "editor-" + juce::String (layout.name) + "-" +
+                                                 juce::String (scale, 1).replaceCharacter ('.', '_')));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Plugins, EditorTest, ::testing::ValuesIn (editors),
+                          [] (const auto& test) { return test.param.name; });
+
+} // namespace
