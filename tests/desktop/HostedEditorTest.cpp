@@ -70,13 +70,11 @@ TEST_P (HostedEditorTest, OpensItsFrameInTheHostsWindow)
     EXPECT_NEAR (hosted.get()->getWidth(), frame.width, 1);
     EXPECT_NEAR (hosted.get()->getHeight(), frame.height, 1);
 
-    // The module's own window draws the frame: its ground in the middle of the content area.
+    // The module's own window draws the frame: its ground at the content area's left edge, clear of the
+    // plug-in's widgets and their shadows.
     const ko::gui::Theme theme { juce::Colour (frame.accent) };
     ASSERT_TRUE (pumpUntil (
-        [&] {
-            return ko::tests::gui::coloursNear (hosted.capture().getPixelAt (frame.width / 2, 200), theme.background,
-                                                2);
-        }));
+        [&] { return ko::tests::gui::coloursNear (hosted.capture().getPixelAt (3, 200), theme.background, 2); }));
 }
 
 bool atDefault (const juce::AudioProcessorParameter& parameter)
@@ -115,7 +113,7 @@ TEST_P (HostedEditorClickTest, TheHeadersNextButtonStepsPresetsAndTheHostSeesThe
         EXPECT_NEAR (hosted.get()->getHeight(), frame.height * scale, 1.0f);
 
         const ko::gui::Theme theme { juce::Colour (frame.accent) };
-        const auto ground = (juce::Point<float> (frame.width * 0.5f, 200.0f) * scale).roundToInt();
+        const auto ground = (juce::Point<float> (3.0f, 200.0f) * scale).roundToInt();
         ASSERT_TRUE (pumpUntil (
             [&] {
                 return ko::tests::gui::coloursNear (hosted.capture().getPixelAt (ground.x, ground.y), theme.background,

@@ -107,6 +107,32 @@ public:
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     }
 
+    /** A left-button drag in the module's window (client pixels) from one point to another in steps,
+        the pointer following it, with the message loop running between the steps as between a
+        user's moves. */
+    void drag (juce::Point<int> from, juce::Point<int> to, int steps = 12) const
+    {
+        const auto window = moduleHandle();
+        const auto moveTo = [window] (juce::Point<int> point, WPARAM buttons)
+        {
+            POINT onScreen { point.x, point.y };
+            ClientToScreen (window, &onScreen);
+            SetCursorPos (onScreen.x, onScreen.y);
+            PostMessageW (window, WM_MOUSEMOVE, buttons, MAKELPARAM (point.x, point.y));
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        };
+
+        moveTo (from, 0);
+        PostMessageW (window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM (from.x, from.y));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+
+        for (int i = 1; i <= steps; ++i)
+            moveTo (from + (to - from) * i / steps, MK_LBUTTON);
+
+        PostMessageW (window, WM_LBUTTONUP, 0, MAKELPARAM (to.x, to.y));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    }
+
     HostedEditor (const HostedEditor&) = delete;
     HostedEditor& operator= (const HostedEditor&) = delete;
 

@@ -1,9 +1,11 @@
 // Each Windows module's editor in JUCE's VST3 host under Wine, on a virtual display: the host
 // embeds the module's view in a window of its own, the module puts its window inside, and a click
-// posted to that window reaches the header, whose preset step the host then sees.
+// posted to that window reaches the header, whose preset step the host then sees; a drag posted to
+// it turns a knob of the plug-in's own, whose parameter the host sees move.
 
 #include "HeaderGeometry.h"
 #include "HostedEditorWindows.h"
+#include "KnobGeometry.h"
 #include "WindowsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,24 +24,27 @@ namespace
 {
 using namespace ko::tests::windows;
 
+/** The module's one plug-in in JUCE's VST3 host, for a test that opens its editor. */
+void loadForEditor (const BuiltModule& module, std::unique_ptr<juce::AudioPluginInstance>& instance)
+{
+    // Wine draws windows on an X display: scripts/test-windows.sh runs the tests on a virtual one.
+    if (GetEnvironmentVariableW (L"DISPLAY", nullptr, 0) == 0)
+        GTEST_SKIP() << "no X display for Wine";
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, fromBuildPath (module.path).getFullPathName());
+    ASSERT_EQ (found.size(), 1);
+
+    juce::String error;
+    instance = format.createInstanceFromDescription (*found[0], 48000.0, 256, error);
+    ASSERT_NE (instance, nullptr) << error;
+}
+
 class WindowsModuleEditor : public ::testing::TestWithParam<BuiltModule>
 {
 protected:
-    void SetUp() override
-    {
-        // Wine draws windows on an X display: scripts/test-windows.sh runs the tests on a virtual one.
-        if (GetEnvironmentVariableW (L"DISPLAY", nullptr, 0) == 0)
-            GTEST_SKIP() << "no X display for Wine";
-
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, fromBuildPath (GetParam().path).getFullPathName());
-        ASSERT_EQ (found.size(), 1);
-
-        juce::String error;
-        instance = format.createInstanceFromDescription (*found[0], 48000.0, 256, error);
-        ASSERT_NE (instance, nullptr) << error;
-    }
+    void SetUp() override { loadForEditor (GetParam(), instance); }
 
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
@@ -91,5 +96,50 @@ TEST_P (WindowsModuleEditor, AClickOnTheHeadersNextButtonStepsPresetsTheHostSees
 
 INSTANTIATE_TEST_SUITE_P (Modules, WindowsModuleEditor, ::testing::ValuesIn (builtModules()),
                           [] (const auto& test) { return test.param.name; });
+
+/** The knobs of the plug-ins this build made. */
+std::vector<ko::tests::EditorKnob> builtKnobs()
+{
+    std::vector<ko::tests::EditorKnob> knobs;
+
+    for (const auto& knob : ko::tests::editorKnobs())
+        if (findBuiltModule (knob.plugin) != nullptr)
+            knobs.push_back (knob);
+
+    return knobs;
+}
+
+class WindowsKnobDrag : public ::testing::TestWithParam<ko::tests::EditorKnob>
+{
+protected:
+    void SetUp() override { loadForEditor (*findBuiltModule (GetParam().plugin), instance); }
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+TEST_P (WindowsKnobDrag, ADragUpOnAKnobMovesItsParameterAsTheHostSeesIt)
+{
+    juce::AudioProcessorParameter* parameter = nullptr;
+
+    for (auto* candidate : instance->getParameters())
+        if (candidate->getName (64) == GetParam().parameterName)
+            parameter = candidate;
+
+    ASSERT_NE (parameter, nullptr);
+    const float before = parameter->getValue();
+
+    // Clear of the windows other tests open at the top left; at 100 % base coordinates are pixels.
+    const HostedEditor hosted (*instance, { 640, 520 });
+    ASSERT_NE (hosted.moduleHandle(), nullptr);
+
+    // 51 px up are 0.3 of the range: a knob spans it with 170 px.
+    const auto dial = GetParam().dialCentre().roundToInt();
+    hosted.drag (dial, dial - juce::Point<int> (0, 51));
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (parameter->getValue() - (before + 0.3f)) < 0.015f; }))
+        << "the host sees " << parameter->getValue() << ", from " << before;
+}
+
+INSTANTIATE_TEST_SUITE_P (Modules, WindowsKnobDrag, ::testing::ValuesIn (builtKnobs()),
+                          [] (const auto& test) { return test.param.plugin; });
 
 } // namespace

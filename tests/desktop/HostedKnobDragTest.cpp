@@ -1,0 +1,111 @@
+// A knob of each plug-in's editor dragged with a real pointer in the module that JUCE's VST3 hosting
+// opened, at 100 % and at 150 %: the host sees the parameter move by what the drag spans, as one
+// gesture.
+
+#include "DesktopSupport.h"
+#include "GuiTestSupport.h"
+#include "HostSupport.h"
+#include "KnobGeometry.h"
+#include "ModuleTable.h"
+#include "TestHelpers.h"
+#include "gui/UiScale.h"
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+using namespace ko::tests::desktop;
+using ko::tests::EditorKnob;
+using ko::tests::host::LoadedModule;
+
+/** The knobs whose plug-ins this build made. */
+std::vector<EditorKnob> builtKnobs()
+{
+    std::vector<EditorKnob> knobs;
+
+    for (const auto& knob : ko::tests::editorKnobs())
+        for (const auto& module : ko::tests::host::shippedModules())
+            if (knob.plugin == module.name)
+                knobs.push_back (knob);
+
+    return knobs;
+}
+
+const char* sharedObjectOf (const std::string& plugin)
+{
+    for (const auto& module : ko::tests::host::shippedModules())
+        if (plugin == module.name)
+            return module.sharedObject;
+
+    return nullptr;
+}
+
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (64) == name)
+            return parameter;
+
+    return nullptr;
+}
+
+class HostedKnobDragTest : public ::testing::TestWithParam<std::tuple<EditorKnob, float>>
+{
+};
+
+TEST_P (HostedKnobDragTest, DraggingAKnobUpMovesItsParameterAsTheHostSeesIt)
+{
+    const auto& [knob, scale] = GetParam();
+    const auto scaleFile = ko::gui::UiScale::fileFor (knob.plugin);
+
+    if (scale != 1.0f)
+    {
+        ASSERT_TRUE (ko::gui::UiScale::writeFile (scaleFile, scale));
+    }
+
+    const LoadedModule module (sharedObjectOf (knob.plugin));
+    auto instance = module.create();
+    ASSERT_NE (instance, nullptr);
+    auto* parameter = parameterNamed (*instance, knob.parameterName);
+    ASSERT_NE (parameter, nullptr);
+    const float before = parameter->getValue();
+    const ko::tests::ParameterTraffic traffic (*instance);
+
+    {
+        HostedEditor hosted (*instance);
+        ASSERT_NE (hosted.get(), nullptr);
+
+        // Drawn once its window has come up: the dial's body is dark where the frame's ground is light.
+        const auto dial = knob.dialCentre();
+        const auto dialPixel = (dial * scale).roundToInt();
+        ASSERT_TRUE (
+            pumpUntil ([&] { return hosted.capture().getPixelAt (dialPixel.x, dialPixel.y).getBrightness() < 0.4f; }))
+            << "the knob is not drawn where its editor places it";
+
+        // 51 px of the editor's base size up are 0.3 of the range: the knob spans it with 170 px.
+        hosted.drag (dial, dial - juce::Point<float> (0.0f, 51.0f), scale);
+        EXPECT_TRUE (pumpUntil ([&] { return std::abs (parameter->getValue() - (before + 0.3f)) < 0.015f; }))
+            << "the host sees " << parameter->getValue() << ", from " << before;
+
+        const int index = parameter->getParameterIndex();
+        EXPECT_TRUE (pumpUntil ([&] { return traffic.gestureEnds.count (index) > 0; }));
+        EXPECT_EQ (traffic.gestures.count (index) > 0 ? traffic.gestures.at (index) : 0, 1);
+        EXPECT_EQ (traffic.totalGestures(), 1) << "no other parameter moved";
+
+        ko::tests::gui::writeScreenshot (hosted.capture(), "hosted-drag-" + juce::String (knob.plugin) + "-" +
+                                                               juce::String (scale, 1).replaceCharacter ('.', '_'));
+    }
+
+    scaleFile.deleteFile();
+}
+
+INSTANTIATE_TEST_SUITE_P (Modules, HostedKnobDragTest,
+                          ::testing::Combine (::testing::ValuesIn (builtKnobs()), ::testing::Values (1.0f, 1.5f)),
+                          [] (const auto& test) {
+                              return std::get<0> (test.param).plugin +
+                                     (std::get<1> (test.param) == 1.0f ? "_100" : "_150");
+                          });
+
+} // namespace
