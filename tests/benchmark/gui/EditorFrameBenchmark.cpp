@@ -1,15 +1,22 @@
 // The editor frame of a plug-in (the test plug-in's: 640 x 496 base size, every frame part, an empty
 // content area) painted whole at window scales 1 and 2, and what an open editor that nobody touches
-// costs the message thread.
+// costs the message thread; then the same for the plug-ins' own editors, their meters and displays
+// moving with a signal that an audio thread plays in real time.
 
+#include "DrumHits.h"
 #include "TestProcessor.h"
+#include "plugins/KoCompressor/Processor.h"
+#include "plugins/KoGate/Processor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -23,6 +30,7 @@ double threadCpuSeconds()
 
 /** JUCE, a processor and (unless told otherwise) its editor at a scale, with the files they write in a
     folder of their own. */
+template <typename Processor = ko::tests::TestProcessor>
 struct OpenEditor
 {
     explicit OpenEditor (float scale, bool withEditor = true)
@@ -31,7 +39,7 @@ struct OpenEditor
         appData.createDirectory();
         setenv ("APPDATA", appData.getFullPathName().toRawUTF8(), 1);
 
-        processor = std::make_unique<ko::tests::TestProcessor>();
+        processor = std::make_unique<Processor>();
         processor->getStateManager().editorScale = scale;
 
         if (withEditor)
@@ -47,13 +55,13 @@ struct OpenEditor
 
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::File appData;
-    std::unique_ptr<ko::tests::TestProcessor> processor;
+    std::unique_ptr<Processor> processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
 void frameFullRepaint (benchmark::State& state)
 {
-    const OpenEditor open (static_cast<float> (state.range (0)) / 100.0f);
+    const OpenEditor<> open (static_cast<float> (state.range (0)) / 100.0f);
     auto& editor = *open.editor;
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
 
@@ -74,7 +82,7 @@ void frameFullRepaint (benchmark::State& state)
 // its own.)
 void messageThreadIdle (benchmark::State& state)
 {
-    OpenEditor open (1.0f, false);
+    OpenEditor<> open (1.0f, false);
     double withoutEditor = 0.0, withEditor = 0.0, wall = 0.0;
 
     const auto oneSecondOfLoop = []
@@ -100,7 +108,179 @@ void messageThreadIdle (benchmark::State& state)
     state.counters["editorPercent"] = 100.0 * (withEditor - withoutEditor) / wall;
 }
 
+//==============================================================================
+/** A host's audio thread: plays drum hits through the processor in 256-sample blocks at 48 kHz, in
+    real time, from construction to destruction. */
+class AudioThread
+{
+public:
+    explicit AudioThread (juce::AudioProcessor& processorToPlay)
+        : processor (processorToPlay)
+    {
+        processor.prepareToPlay (sampleRate, blockSize);
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~AudioThread()
+    {
+        running = false;
+        thread.join();
+        processor.releaseResources();
+    }
+
+    AudioThread (const AudioThread&) = delete;
+    AudioThread& operator= (const AudioThread&) = delete;
+
+private:
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 256;
+
+    void run()
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        const auto blockDuration = std::chrono::duration<double> (blockSize / sampleRate);
+        auto due = std::chrono::steady_clock::now();
+
+        for (juce::int64 sample = 0; running; sample += blockSize)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto [left, right] = ko::tests::drumHits (static_cast<double> (sample + i) / sampleRate);
+                block.setSample (0, i, left);
+                block.setSample (1, i, right);
+            }
+
+            processor.processBlock (block, midi);
+            due += std::chrono::duration_cast<std::chrono::steady_clock::duration> (blockDuration);
+            std::this_thread::sleep_until (due);
+        }
+    }
+
+    juce::AudioProcessor& processor;
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
+/** A plug-in's editor painted whole at a window scale, its meters and display showing the hits that
+    played for the last 1.5 s. */
+template <typename Processor>
+void editorFullRepaint (benchmark::State& state)
+{
+    const OpenEditor<Processor> open (static_cast<float> (state.range (0)) / 100.0f);
+    auto& editor = *open.editor;
+
+    {
+        const AudioThread audio (*open.processor);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
+    }
+
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelData());
+    }
+
+    state.counters["width"] = editor.getWidth();
+    state.counters["height"] = editor.getHeight();
+}
+
+/** Whether JUCE can open windows here: an X display is set (run under tests/support/run-with-xvfb.sh). */
+bool canOpenWindows()
+{
+    const char* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != 0;
+}
+
+/** A host's window around an editor that times each paint of it on the message thread: JUCE paints a
+    component before its children and paints over them last. */
+struct TimedHostWindow : juce::Component
+{
+    void paint (juce::Graphics&) override { paintStart = threadCpuSeconds(); }
+
+    void paintOverChildren (juce::Graphics&) override
+    {
+        paintSeconds += threadCpuSeconds() - paintStart;
+        ++paints;
+    }
+
+    double paintStart = 0.0, paintSeconds = 0.0;
+    int paints = 0;
+};
+
+// What an open editor costs the message thread while audio plays and its meters and display move:
+// seconds of the message loop without and with the editor, in turns, with the audio thread running
+// throughout. With an X display the editor sits in a window on it, so that every repaint it asks for
+// is painted and shown (counter "painted" 1), and the paints' share of the time and their rate are
+// counted; without one its timers run but nothing is painted.
+template <typename Processor>
+void editorMetersMoving (benchmark::State& state)
+{
+    OpenEditor<Processor> open (static_cast<float> (state.range (0)) / 100.0f, false);
+    const AudioThread audio (*open.processor);
+    TimedHostWindow window;
+    const bool painted = canOpenWindows();
+    double withoutEditor = 0.0, withEditor = 0.0, wall = 0.0;
+
+    const auto oneSecondOfLoop = []
+    {
+        const auto before = threadCpuSeconds();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+        return threadCpuSeconds() - before;
+    };
+
+    for (auto _ : state)
+    {
+        open.editor.reset();
+        withoutEditor += oneSecondOfLoop();
+
+        open.editor.reset (open.processor->createEditor());
+
+        if (painted)
+        {
+            window.addAndMakeVisible (*open.editor);
+            window.setSize (open.editor->getWidth(), open.editor->getHeight());
+            window.addToDesktop (0);
+            window.setVisible (true);
+        }
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        withEditor += oneSecondOfLoop();
+        wall += 1.0;
+    }
+
+    open.editor.reset();
+    state.counters["painted"] = painted ? 1.0 : 0.0;
+    state.counters["paintsPerSecond"] = window.paints / wall;
+    state.counters["paintPercent"] = 100.0 * window.paintSeconds / wall;
+    state.counters["withoutEditorPercent"] = 100.0 * withoutEditor / wall;
+    state.counters["withEditorPercent"] = 100.0 * withEditor / wall;
+    state.counters["editorPercent"] = 100.0 * (withEditor - withoutEditor) / wall;
+}
+
 } // namespace
 
 BENCHMARK (frameFullRepaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
 BENCHMARK (messageThreadIdle)->Iterations (5)->Unit (benchmark::kMillisecond);
+
+BENCHMARK_TEMPLATE (editorFullRepaint, ko::plugins::kocompressor::Processor)
+    ->Arg (100)
+    ->Arg (200)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_TEMPLATE (editorFullRepaint, ko::plugins::kogate::Processor)
+    ->Arg (100)
+    ->Arg (200)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_TEMPLATE (editorMetersMoving, ko::plugins::kocompressor::Processor)
+    ->Arg (100)
+    ->Arg (200)
+    ->Iterations (5)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_TEMPLATE (editorMetersMoving, ko::plugins::kogate::Processor)
+    ->Arg (100)
+    ->Arg (200)
+    ->Iterations (5)
+    ->Unit (benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 // footer controls, and both editors with a live signal in their meters and views, rendered at scales
 // 1 and 1.5 into build/screenshots for a look by eye.
 
+#include "DrumHits.h"
 #include "GuiTestSupport.h"
 #include "TestHelpers.h"
 #include "gui/GainReductionMeter.h"
@@ -359,24 +360,9 @@ TEST (GateEditor, TheFooterHoldsOnlyTheBypassSwitch)
 }
 
 //==============================================================================
-/** A drum-like hit every second: two partials with a 120-ms decay over 400 ms, then silence. The peak
-    lies near -6 dBFS, above the compressor's default threshold; the hit stays above the gate's. */
-std::pair<float, float> hits (double t)
-{
-    const double sinceHit = std::fmod (t, 1.0);
-
-    if (sinceHit > 0.4)
-        return { 0.0f, 0.0f };
-
-    const double envelope = 0.5 * std::exp (-sinceHit / 0.12);
-    const double left = envelope * (0.7 * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t) +
-                                    0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 1370.0 * t));
-    return { static_cast<float> (left), static_cast<float> (left * 0.8) };
-}
-
-/** Plays the hits through the processor as a host would, 33 ms at a time, and ticks every meter and
-    view of the content after each stretch with the stretch's end as their time. Returns the largest
-    input magnitude. */
+/** Plays drum hits (near -6 dBFS, above the compressor's default threshold and the gate's) through the
+    processor as a host would, 33 ms at a time, and ticks every meter and view of the content after
+    each stretch with the stretch's end as their time. Returns the largest input magnitude. */
 float playHits (ko::core::ProcessorBase& processor, juce::Component& content, double seconds)
 {
     constexpr double sampleRate = 48000.0;
@@ -393,7 +379,7 @@ float playHits (ko::core::ProcessorBase& processor, juce::Component& content, do
     {
         for (int i = 0; i < samplesPerTick; ++i, ++sample)
         {
-            const auto [left, right] = hits (static_cast<double> (sample) / sampleRate);
+            const auto [left, right] = ko::tests::drumHits (static_cast<double> (sample) / sampleRate);
             block.setSample (0, i, left);
             block.setSample (1, i, right);
             peak = std::max ({ peak, std::abs (left), std::abs (right) });
