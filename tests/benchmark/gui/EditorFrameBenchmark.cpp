@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -59,10 +60,9 @@ struct OpenEditor
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
-void frameFullRepaint (benchmark::State& state)
+/** Paints the editor whole into an image of its size, once per iteration. */
+void repaintWhole (benchmark::State& state, juce::AudioProcessorEditor& editor)
 {
-    const OpenEditor<> open (static_cast<float> (state.range (0)) / 100.0f);
-    auto& editor = *open.editor;
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
 
     for (auto _ : state)
@@ -76,13 +76,19 @@ void frameFullRepaint (benchmark::State& state)
     state.counters["height"] = editor.getHeight();
 }
 
-// Seconds of an idle message loop without and then with an open editor, in turns: the share of one core
-// the message thread used in each, and the difference, which is what the open editor costs. (The loop
-// itself, polling every millisecond, costs a few percent of a core in this process; a host's loop is
-// its own.)
-void messageThreadIdle (benchmark::State& state)
+void frameFullRepaint (benchmark::State& state)
 {
-    OpenEditor<> open (1.0f, false);
+    const OpenEditor<> open (static_cast<float> (state.range (0)) / 100.0f);
+    repaintWhole (state, *open.editor);
+}
+
+/** Seconds of the message loop without and then with an open editor, in turns, one pair per iteration
+    (onOpen gets each new editor first); counts the share of one core the message thread used in each
+    and the difference, which is what the open editor costs. Returns the seconds with the editor. */
+template <typename Processor>
+double takeTurnsWithAndWithoutEditor (benchmark::State& state, OpenEditor<Processor>& open,
+                                      const std::function<void (juce::AudioProcessorEditor&)>& onOpen = {})
+{
     double withoutEditor = 0.0, withEditor = 0.0, wall = 0.0;
 
     const auto oneSecondOfLoop = []
@@ -98,6 +104,10 @@ void messageThreadIdle (benchmark::State& state)
         withoutEditor += oneSecondOfLoop();
 
         open.editor.reset (open.processor->createEditor());
+
+        if (onOpen)
+            onOpen (*open.editor);
+
         juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
         withEditor += oneSecondOfLoop();
         wall += 1.0;
@@ -106,6 +116,17 @@ void messageThreadIdle (benchmark::State& state)
     state.counters["withoutEditorPercent"] = 100.0 * withoutEditor / wall;
     state.counters["withEditorPercent"] = 100.0 * withEditor / wall;
     state.counters["editorPercent"] = 100.0 * (withEditor - withoutEditor) / wall;
+    return wall;
+}
+
+// Seconds of an idle message loop without and then with an open editor, in turns: the share of one core
+// the message thread used in each, and the difference, which is what the open editor costs. (The loop
+// itself, polling every millisecond, costs a few percent of a core in this process; a host's loop is
+// its own.)
+void messageThreadIdle (benchmark::State& state)
+{
+    OpenEditor<> open (1.0f, false);
+    takeTurnsWithAndWithoutEditor (state, open);
 }
 
 //==============================================================================
@@ -168,24 +189,13 @@ template <typename Processor>
 void editorFullRepaint (benchmark::State& state)
 {
     const OpenEditor<Processor> open (static_cast<float> (state.range (0)) / 100.0f);
-    auto& editor = *open.editor;
 
     {
         const AudioThread audio (*open.processor);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
     }
 
-    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
-
-    for (auto _ : state)
-    {
-        juce::Graphics g (image);
-        editor.paintEntireComponent (g, true);
-        benchmark::DoNotOptimize (image.getPixelData());
-    }
-
-    state.counters["width"] = editor.getWidth();
-    state.counters["height"] = editor.getHeight();
+    repaintWhole (state, *open.editor);
 }
 
 /** Whether JUCE can open windows here: an X display is set (run under tests/support/run-with-xvfb.sh). */
@@ -223,42 +233,23 @@ void editorMetersMoving (benchmark::State& state)
     const AudioThread audio (*open.processor);
     TimedHostWindow window;
     const bool painted = canOpenWindows();
-    double withoutEditor = 0.0, withEditor = 0.0, wall = 0.0;
 
-    const auto oneSecondOfLoop = []
-    {
-        const auto before = threadCpuSeconds();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
-        return threadCpuSeconds() - before;
-    };
+    const double seconds = takeTurnsWithAndWithoutEditor (state, open,
+                                                          [&] (juce::AudioProcessorEditor& editor)
+                                                          {
+                                                              if (!painted)
+                                                                  return;
 
-    for (auto _ : state)
-    {
-        open.editor.reset();
-        withoutEditor += oneSecondOfLoop();
-
-        open.editor.reset (open.processor->createEditor());
-
-        if (painted)
-        {
-            window.addAndMakeVisible (*open.editor);
-            window.setSize (open.editor->getWidth(), open.editor->getHeight());
-            window.addToDesktop (0);
-            window.setVisible (true);
-        }
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-        withEditor += oneSecondOfLoop();
-        wall += 1.0;
-    }
+                                                              window.addAndMakeVisible (editor);
+                                                              window.setSize (editor.getWidth(), editor.getHeight());
+                                                              window.addToDesktop (0);
+                                                              window.setVisible (true);
+                                                          });
 
     open.editor.reset();
     state.counters["painted"] = painted ? 1.0 : 0.0;
-    state.counters["paintsPerSecond"] = window.paints / wall;
-    state.counters["paintPercent"] = 100.0 * window.paintSeconds / wall;
-    state.counters["withoutEditorPercent"] = 100.0 * withoutEditor / wall;
-    state.counters["withEditorPercent"] = 100.0 * withEditor / wall;
-    state.counters["editorPercent"] = 100.0 * (withEditor - withoutEditor) / wall;
+    state.counters["paintsPerSecond"] = window.paints / seconds;
+    state.counters["paintPercent"] = 100.0 * window.paintSeconds / seconds;
 }
 
 } // namespace
