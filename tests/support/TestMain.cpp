@@ -2,17 +2,19 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
 
-    // Presets, logs and scale files go to a folder of this run, never to the user's own.
+    // Presets, logs and scale files go to a folder of this run, never to the user's own; named after
+    // the process, so that tests started at once never share (and delete) one.
     juce::File appData;
     if (std::getenv ("APPDATA") == nullptr)
     {
         appData = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("ko-tests-appdata", "", false);
+                      .getNonexistentChildFile ("ko-tests-appdata-" + juce::String (getpid()), "", false);
         appData.createDirectory();
         setenv ("APPDATA", appData.getFullPathName().toRawUTF8(), 1);
     }
