@@ -5,6 +5,7 @@
 // VST3 host embeds it. The tests run on a display of their own (tests/support/run-with-xvfb.sh).
 
 #include "GuiTestSupport.h"
+#include "gui/UiScale.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -184,6 +185,30 @@ private:
     juce::AudioPluginInstance& instance;
     juce::Component window;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+/** A plug-in's window scale file for one test: written for any scale but 1 (which needs none), and
+    removed when the test ends, failed or not, so that the next test opens its editor at 100 %. */
+class ScopedUiScale
+{
+public:
+    ScopedUiScale (const juce::String& pluginName, float scale)
+        : file (ko::gui::UiScale::fileFor (pluginName))
+        , written (scale == 1.0f || ko::gui::UiScale::writeFile (file, scale))
+    {
+    }
+
+    ~ScopedUiScale() { file.deleteFile(); }
+
+    /** Whether the editor will open at the scale. */
+    bool isWritten() const noexcept { return written; }
+
+    ScopedUiScale (const ScopedUiScale&) = delete;
+    ScopedUiScale& operator= (const ScopedUiScale&) = delete;
+
+private:
+    const juce::File file;
+    const bool written;
 };
 
 /** The host's view of every parameter's normalised value, in the host's order. */

@@ -8,7 +8,6 @@
 #include "HostSupport.h"
 #include "ModuleTable.h"
 #include "gui/Theme.h"
-#include "gui/UiScale.h"
 
 #include <cmath>
 #include <string>
@@ -89,12 +88,8 @@ class HostedEditorClickTest : public ::testing::TestWithParam<std::tuple<HostedF
 TEST_P (HostedEditorClickTest, TheHeadersNextButtonStepsPresetsAndTheHostSeesTheParameters)
 {
     const auto& [frame, scale] = GetParam();
-    const auto scaleFile = ko::gui::UiScale::fileFor (frame.name);
-
-    if (scale != 1.0f)
-    {
-        ASSERT_TRUE (ko::gui::UiScale::writeFile (scaleFile, scale));
-    }
+    const ScopedUiScale uiScale (frame.name, scale);
+    ASSERT_TRUE (uiScale.isWritten());
 
     const LoadedModule module (frame.sharedObject);
     auto instance = module.create();
@@ -136,10 +131,8 @@ TEST_P (HostedEditorClickTest, TheHeadersNextButtonStepsPresetsAndTheHostSeesThe
         juce::MessageManager::getInstance()->runDispatchLoopUntil (800);
 
         ko::tests::gui::writeScreenshot (hosted.capture(), "hosted-" + juce::String (frame.name) + "-" +
-                                                               juce::String (scale, 1).replaceCharacter ('.', '_'));
+                                                               ko::tests::gui::scaleSuffix (scale));
     }
-
-    scaleFile.deleteFile();
 }
 
 INSTANTIATE_TEST_SUITE_P (Modules, HostedEditorClickTest,

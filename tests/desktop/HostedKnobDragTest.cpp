@@ -8,7 +8,6 @@
 #include "KnobGeometry.h"
 #include "ModuleTable.h"
 #include "TestHelpers.h"
-#include "gui/UiScale.h"
 
 #include <string>
 #include <tuple>
@@ -58,12 +57,8 @@ class HostedKnobDragTest : public ::testing::TestWithParam<std::tuple<EditorKnob
 TEST_P (HostedKnobDragTest, DraggingAKnobUpMovesItsParameterAsTheHostSeesIt)
 {
     const auto& [knob, scale] = GetParam();
-    const auto scaleFile = ko::gui::UiScale::fileFor (knob.plugin);
-
-    if (scale != 1.0f)
-    {
-        ASSERT_TRUE (ko::gui::UiScale::writeFile (scaleFile, scale));
-    }
+    const ScopedUiScale uiScale (knob.plugin, scale);
+    ASSERT_TRUE (uiScale.isWritten());
 
     const LoadedModule module (sharedObjectOf (knob.plugin));
     auto instance = module.create();
@@ -95,10 +90,8 @@ TEST_P (HostedKnobDragTest, DraggingAKnobUpMovesItsParameterAsTheHostSeesIt)
         EXPECT_EQ (traffic.totalGestures(), 1) << "no other parameter moved";
 
         ko::tests::gui::writeScreenshot (hosted.capture(), "hosted-drag-" + juce::String (knob.plugin) + "-" +
-                                                               juce::String (scale, 1).replaceCharacter ('.', '_'));
+                                                               ko::tests::gui::scaleSuffix (scale));
     }
-
-    scaleFile.deleteFile();
 }
 
 INSTANTIATE_TEST_SUITE_P (Modules, HostedKnobDragTest,

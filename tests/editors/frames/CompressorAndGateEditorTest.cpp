@@ -468,8 +468,7 @@ TEST_P (EditorTest, MetersAndViewsShowALiveSignalRenderedAtScales1And15)
         shell->setSize (juce::roundToInt (static_cast<float> (layout.width) * scale),
                         juce::roundToInt (static_cast<float> (layout.height) * scale));
         const auto image = shell->createComponentSnapshot (shell->getLocalBounds(), true, 1.0f);
-        EXPECT_TRUE (writeScreenshot (image, "editor-" + juce::String (layout.name) + "-" +
-                                                 juce::String (scale, 1).replaceCharacter ('.', '_')));
+        EXPECT_TRUE (writeScreenshot (image, "editor-" + juce::String (layout.name) + "-" + scaleSuffix (scale)));
     }
 }
 

@@ -73,7 +73,7 @@ TEST_P (PluginFrameTest, OpensTheFrameInItsBaseSizeAndAccent)
                         juce::roundToInt (static_cast<float> (frame.height) * scale));
         const auto image = shell->createComponentSnapshot (shell->getLocalBounds(), true, 1.0f);
         EXPECT_TRUE (ko::tests::gui::writeScreenshot (image, "frame-" + juce::String (frame.name) + "-" +
-                                                                 juce::String (scale, 1).replaceCharacter ('.', '_')));
+                                                                 ko::tests::gui::scaleSuffix (scale)));
     }
 }
 

@@ -232,6 +232,12 @@ inline bool writeScreenshot (const juce::Image& image, const juce::String& name)
 #endif
 }
 
+/** How a screenshot's name tells the window scale it was taken at: "1_0", "1_5". */
+inline juce::String scaleSuffix (float scale)
+{
+    return juce::String (scale, 1).replaceCharacter ('.', '_');
+}
+
 /** A left click (press and release) at the component's centre, delivered to the component itself. */
 inline void clickCentreOf (juce::Component& component)
 {
