@@ -74,7 +74,8 @@ endfunction()
 # library (tests of the engine alone link a stand-in from the test support).
 function(ko_add_engine_library target)
     add_library(${target} STATIC ${ARGN})
-    target_link_libraries(${target} PUBLIC ko_core PRIVATE ko_warnings)
+    target_link_libraries(${target} PUBLIC ko_core PRIVATE ko_warnings ko_dsp_options)
+    ko_simd_sources(${target})
     ko_hide_library_symbols(${target})
 endfunction()
 

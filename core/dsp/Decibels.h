@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/dsp/simd/FastDecibels.h"
+#include "core/dsp/simd/Lanes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -22,6 +25,18 @@ inline float fromLevel (float level) noexcept
 inline float toGain (float gainDb) noexcept
 {
     return gainDb > silenceDb ? std::pow (10.0f, gainDb * 0.05f) : 0.0f;
+}
+
+/** fromLevel within 1e-4 dB, without a logarithm: for loops that convert a level every sample. */
+inline float fastFromLevel (float level) noexcept
+{
+    return simd::fastLevelToDb<simd::ScalarLanes> (level);
+}
+
+/** toGain within 1e-4 dB, without a power: for loops that convert a gain every sample. */
+inline float fastToGain (float gainDb) noexcept
+{
+    return simd::fastDbToGain<simd::ScalarLanes> (gainDb);
 }
 
 } // namespace ko::core::decibels

@@ -1,6 +1,5 @@
 #include "Processor.h"
 
-#include "FastMath.h"
 #include "Parameters.h"
 #include "core/RawParameterValue.h"
 #include "core/dsp/AtomicExtremes.h"
@@ -196,7 +195,8 @@ void Processor::staticGain (const float* detectorLeft, const float* detectorRigh
     const ko::core::GainComputer curve { gainComputer.thresholdDb, gainComputer.ratio, kneeDb };
 
     for (int i = 0; i < numSamples; ++i)
-        gainDb[i] = curve.gainDb (fastmath::levelToDb (LevelDetector::peakOf (detectorLeft[i], detectorRight[i])));
+        gainDb[i] = curve.gainDb (
+            ko::core::decibels::fastFromLevel (LevelDetector::peakOf (detectorLeft[i], detectorRight[i])));
 }
 
 void Processor::gainEnvelope (const float* detectorLeft, const float* detectorRight, float* gainDb,
@@ -266,7 +266,7 @@ void Processor::applyGain (float* left, float* right, int start, const float* ga
             // All wet: the dry term is (1 - 1) x dry, nothing.
             for (int i = 0; i < numSamples; ++i)
             {
-                const float gain = fastmath::dbToGain (gainDb[i]) * makeup;
+                const float gain = ko::core::decibels::fastToGain (gainDb[i]) * makeup;
                 left[i] = gain * left[i];
                 right[i] = gain * right[i];
             }
@@ -274,14 +274,14 @@ void Processor::applyGain (float* left, float* right, int start, const float* ga
         else if (mix == 1.0f)
         {
             for (int i = 0; i < numSamples; ++i)
-                left[i] = fastmath::dbToGain (gainDb[i]) * makeup * left[i];
+                left[i] = ko::core::decibels::fastToGain (gainDb[i]) * makeup * left[i];
         }
         else
         {
             float gain[chunkSize];
 
             for (int i = 0; i < numSamples; ++i)
-                gain[i] = fastmath::dbToGain (gainDb[i]) * makeup;
+                gain[i] = ko::core::decibels::fastToGain (gainDb[i]) * makeup;
 
             mixInto (left, gain, mix, dryLeft, numSamples);
 
@@ -303,7 +303,7 @@ void Processor::applyGain (float* left, float* right, int start, const float* ga
     }
 
     for (int i = 0; i < numSamples; ++i)
-        gain[i] = fastmath::dbToGain (gainDb[i]) * gain[i];
+        gain[i] = ko::core::decibels::fastToGain (gainDb[i]) * gain[i];
 
     for (int i = 0; i < numSamples; ++i)
         left[i] = gain[i] * left[i] * mix[i] + (1.0f - mix[i]) * dryLeft[i];
