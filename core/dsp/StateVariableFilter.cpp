@@ -19,6 +19,8 @@ bool isFinite (const StateVariableFilter::ChannelState& s) noexcept
 StateVariableFilter::StateVariableFilter()
     : state (2)
 {
+    // The step follows the stored coefficients from the start, as the trapezoidal equations would.
+    updateStepCoefficients();
 }
 
 void StateVariableFilter::prepare (double newSampleRate, int numChannels)
@@ -93,6 +95,20 @@ void StateVariableFilter::updateCoefficients() noexcept
     a1 = 1.0f / (1.0f + g * (g + k));
     a2 = g * a1;
     a3 = g * a2;
+
+    updateStepCoefficients();
+}
+
+void StateVariableFilter::updateStepCoefficients() noexcept
+{
+    const double c1 = a1, c2 = a2, c3 = a3, n0 = m0, n1 = m1, n2 = m2;
+
+    steps.e1 = 2.0f * a1 - 1.0f;
+    steps.b1 = 2.0f * a2;
+    steps.b2 = 2.0f * a3;
+    steps.d0 = static_cast<float> (n0 + n1 * c2 + n2 * c3);
+    steps.d1 = static_cast<float> (n1 * c1 + n2 * c2);
+    steps.d2 = static_cast<float> (n2 * (1.0 - c3) - n1 * c2);
 }
 
 void StateVariableFilter::reset() noexcept

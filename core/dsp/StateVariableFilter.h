@@ -15,6 +15,10 @@ namespace ko::core
     the owner calls setDesign() (or writes type, cutoffHz, q and gainDb and calls
     updateCoefficients()), every block if it likes, without clicks from a reset.
 
+    The step runs the trapezoidal equations rearranged (see Step): the same filter, but each new
+    state waits on one multiply and two adds of the previous ones instead of a chain of five
+    operations, which sets the pace of every loop that runs it.
+
     The owner keeps cutoffHz between 5 Hz and 0.49 times the sample rate (clampCutoff()). The
     filter allocates only in prepare(), when the channel count changes.
 */
@@ -99,7 +103,7 @@ public:
             return x;
 
         auto& s = state[static_cast<std::size_t> (channel)];
-        return step (coefficients(), x, s.ic1eq, s.ic2eq);
+        return step (steps, x, s.ic1eq, s.ic2eq);
     }
 
     /** Filters numSamples samples in place on one channel's states: the same results as
@@ -111,7 +115,7 @@ public:
             return;
 
         auto& s = state[static_cast<std::size_t> (channel)];
-        const auto c = coefficients();
+        const auto c = steps;
         float ic1 = s.ic1eq, ic2 = s.ic2eq;
 
         for (int i = 0; i < numSamples; ++i)
@@ -134,7 +138,7 @@ public:
 
         auto& l = state[0];
         auto& r = state[1];
-        const auto c = coefficients();
+        const auto c = steps;
         float l1 = l.ic1eq, l2 = l.ic2eq, r1 = r.ic1eq, r2 = r.ic2eq;
 
         for (int i = 0; i < numSamples; ++i)
@@ -186,28 +190,49 @@ public:
     /** Damping, 1 / q (1 / (q * A) for the bell). */
     float k = 1.414f;
 
-private:
-    /** The per-sample coefficients, copied out so that block loops keep them in registers (the
-        samples written through a float pointer could otherwise alias the fields). */
-    struct Coefficients
+    /** The coefficients of the per-sample step, worked out from a1..a3 and m0..m2.
+
+        With e = x - ic2, the trapezoidal step's band-pass and low-pass outputs are
+        bp = a1 ic1 + a2 e and lp = ic2 + a2 ic1 + a3 e, and the new states 2 bp - ic1 and
+        2 lp - ic2. Rearranged:
+
+            y     = d0 x + d1 ic1 + d2 ic2          (= m0 x + m1 bp + m2 lp)
+            ic1' = e1 ic1 + b1 e                    (e1 = 2 a1 - 1, b1 = 2 a2)
+            ic2' = (ic2 + b1 ic1) + b2 e            (b2 = 2 a3)
+
+        b1 and b2 are exact doubles of the float coefficients, and so is e1 wherever a1 is 1/4 or
+        more (every corner up to about a quarter of the sample rate; above, it is rounded once, as
+        a1 itself is): the poles stay the filter's own. The new ic2 adds its small change to ic2
+        itself, which keeps low corners as precise as before. y needs neither new state, so it is
+        off the chain. d0..d2 are worked out in double precision.
+    */
+    struct Step
     {
-        float a1, a2, a3, m0, m1, m2;
+        float e1, b1, b2, d0, d1, d2;
     };
 
-    Coefficients coefficients() const noexcept { return { a1, a2, a3, m0, m1, m2 }; }
+    /** The step coefficients of the current design, kept current by updateCoefficients(). */
+    const Step& stepCoefficients() const noexcept { return steps; }
 
-    /** One trapezoidal step on one channel's two integrator states; every processing call goes
-        through it, so all of them give the same results. */
-    static float step (const Coefficients& c, float x, float& ic1eq, float& ic2eq) noexcept
+    /** One step on one channel's two integrator states; every processing path, vector lanes
+        included, does these operations in this order, so all of them give the same results. */
+    static float step (const Step& c, float x, float& ic1eq, float& ic2eq) noexcept
     {
         const float e = x - ic2eq;
-        const float bp = c.a1 * ic1eq + c.a2 * e;
-        const float lp = ic2eq + c.a2 * ic1eq + c.a3 * e;
-        const float y = c.m0 * x + c.m1 * bp + c.m2 * lp;
-        ic1eq = 2.0f * bp - ic1eq;
-        ic2eq = 2.0f * lp - ic2eq;
+        const float y = (c.d0 * x + c.d1 * ic1eq) + c.d2 * ic2eq;
+        const float next1 = c.e1 * ic1eq + c.b1 * e;
+        const float next2 = (ic2eq + c.b1 * ic1eq) + c.b2 * e;
+        ic1eq = next1;
+        ic2eq = next2;
         return y;
     }
+
+private:
+    void updateStepCoefficients() noexcept;
+
+    /** Copied out by the block loops, so that they keep it in registers (the samples written
+        through a float pointer could otherwise alias it). */
+    Step steps {};
 };
 
 } // namespace ko::core

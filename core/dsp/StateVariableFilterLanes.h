@@ -135,29 +135,30 @@ public:
                 continue;
 
             const auto& filter = *filters[f];
+            const auto& c = filter.stepCoefficients();
             assert (filter.state.size() >= (stereo ? 2u : 1u));
 
             for (int channel = 0; channel < 2; ++channel)
             {
                 const int lane = 2 * f + channel;
                 const auto& state = filter.state[stereo ? static_cast<std::size_t> (channel) : 0u];
-                c1[lane] = filter.a1;
-                c2[lane] = filter.a2;
-                c3[lane] = filter.a3;
-                n0[lane] = filter.m0;
-                n1[lane] = filter.m1;
-                n2[lane] = filter.m2;
+                c1[lane] = c.e1;
+                c2[lane] = c.b1;
+                c3[lane] = c.b2;
+                n0[lane] = c.d0;
+                n1[lane] = c.d1;
+                n2[lane] = c.d2;
                 s1[lane] = state.ic1eq;
                 s2[lane] = state.ic2eq;
             }
         }
 
-        a1 = load (c1);
-        a2 = load (c2);
-        a3 = load (c3);
-        m0 = load (n0);
-        m1 = load (n1);
-        m2 = load (n2);
+        e1 = load (c1);
+        b1 = load (c2);
+        b2 = load (c3);
+        d0 = load (n0);
+        d1 = load (n1);
+        d2 = load (n2);
         ic1 = load (s1);
         ic2 = load (s2);
     }
@@ -185,15 +186,15 @@ public:
     }
 
     /** One trapezoidal step in every lane, x holding each lane's input; returns the outputs. The
-        filter's own step, operation for operation (2 v is formed as v + v, which is exact). */
+        filter's own step (StateVariableFilter::step), operation for operation. */
     Vector step (const Vector x) noexcept
     {
         const Vector e = Math::sub (x, ic2);
-        const Vector bp = Math::add (Math::mul (a1, ic1), Math::mul (a2, e));
-        const Vector lp = Math::add (Math::add (ic2, Math::mul (a2, ic1)), Math::mul (a3, e));
-        const Vector y = Math::add (Math::add (Math::mul (m0, x), Math::mul (m1, bp)), Math::mul (m2, lp));
-        ic1 = Math::sub (Math::add (bp, bp), ic1);
-        ic2 = Math::sub (Math::add (lp, lp), ic2);
+        const Vector y = Math::add (Math::add (Math::mul (d0, x), Math::mul (d1, ic1)), Math::mul (d2, ic2));
+        const Vector next1 = Math::add (Math::mul (e1, ic1), Math::mul (b1, e));
+        const Vector next2 = Math::add (Math::add (ic2, Math::mul (b1, ic1)), Math::mul (b2, e));
+        ic1 = next1;
+        ic2 = next2;
         return y;
     }
 
@@ -211,11 +212,8 @@ public:
     /** A mask of the first filter's lanes when first is set and of the second's when second is. */
     static Mask filterMask (bool first, bool second) noexcept { return Math::mask (first, first, second, second); }
 
-    /** Integrator coefficients, per lane. */
-    Vector a1, a2, a3;
-
-    /** Output mix of input, band-pass and low-pass, per lane. */
-    Vector m0, m1, m2;
+    /** The step coefficients (StateVariableFilter::Step), per lane. */
+    Vector e1, b1, b2, d0, d1, d2;
 
     /** The two integrator states, per lane. */
     Vector ic1, ic2;

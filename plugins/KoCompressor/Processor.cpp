@@ -1,9 +1,11 @@
 #include "Processor.h"
 
+#include "Envelopes.h"
 #include "Parameters.h"
 #include "core/RawParameterValue.h"
 #include "core/dsp/AtomicExtremes.h"
 #include "core/dsp/Decibels.h"
+#include "core/dsp/simd/CoreKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +19,17 @@ using ko::core::LevelDetector;
 /** The sample loop works through a block in pieces of this many samples, with its intermediate
     signals (detector input, gain curve, envelope) in arrays on the stack. */
 constexpr int chunkSize = 256;
+
+/** How far below the knee, in dB, a stretch's loudest detector level must lie for the stretch to
+    skip the curve: far more than the error of the fast level conversion. */
+constexpr float kneeMarginDb = 0.01f;
+
+/** The linear level below which the curve gives 0 dB for sure. NaN levels pass the test too, as
+    they should: the curve reads them as silence. */
+float levelBelowKnee (float thresholdDb) noexcept
+{
+    return static_cast<float> (std::pow (10.0, (thresholdDb - 0.5 * kneeDb - kneeMarginDb) / 20.0));
+}
 
 /** Length of the make-up and mix ramps. */
 constexpr double rampSeconds = 0.03;
@@ -36,6 +49,22 @@ float lowestOf (const float* values, int n, float start) noexcept
         lane[0] = std::min (lane[0], values[i]);
 
     return std::min (std::min (lane[0], lane[1]), std::min (lane[2], lane[3]));
+}
+
+/** The largest of the n values (max in four lanes, as lowestOf). */
+float largestOf (const float* values, int n) noexcept
+{
+    float lane[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    int i = 0;
+
+    for (; i + 4 <= n; i += 4)
+        for (int j = 0; j < 4; ++j)
+            lane[j] = std::max (lane[j], values[i + j]);
+
+    for (; i < n; ++i)
+        lane[0] = std::max (lane[0], values[i]);
+
+    return std::max (std::max (lane[0], lane[1]), std::max (lane[2], lane[3]));
 }
 
 /** out = gain x out x mix + (1 - mix) x dry, for a steady mix. */
@@ -136,6 +165,12 @@ void Processor::process (juce::AudioBuffer<float>& buffer)
     const auto settings = readSettings();
     gainComputer = staticCurve (settings.thresholdDb, settings.ratio);
 
+    if (settings.thresholdDb != belowKneeThresholdDb)
+    {
+        belowKneeThresholdDb = settings.thresholdDb;
+        belowKneeLevel = levelBelowKnee (settings.thresholdDb);
+    }
+
     setEnvelopeTimes (settings);
     detectorHighPass.beginBlock (settings.scHpfHz);
 
@@ -177,77 +212,69 @@ void Processor::processChunk (float* left, float* right, int start, int numSampl
 {
     float detectorLeft[chunkSize];
     float detectorRight[chunkSize];
+    float peak[chunkSize];
     float gainDb[chunkSize];
 
     const auto heard = detectorHighPass.process (left, right, detectorLeft, detectorRight, numSamples);
 
-    staticGain (heard.left, heard.right, gainDb, numSamples);
-    gainEnvelope (heard.left, heard.right, gainDb, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        peak[i] = LevelDetector::peakOf (heard.left[i], heard.right[i]);
+
+    staticGain (peak, gainDb, numSamples);
+    gainEnvelope (heard.left, heard.right, peak, gainDb, numSamples);
     blockMin = lowestOf (gainDb, numSamples, blockMin);
     applyGain (left, right, start, gainDb, numSamples);
 }
 
-void Processor::staticGain (const float* detectorLeft, const float* detectorRight, float* gainDb,
-                            int numSamples) const noexcept
+void Processor::staticGain (const float* peak, float* gainDb, int numSamples) const noexcept
 {
+    // A stretch wholly below the knee needs no curve: its gain is 0 dB throughout. The test keeps
+    // a margin far above the conversion's error, so it decides as the curve itself would.
+    if (largestOf (peak, numSamples) < belowKneeLevel)
+    {
+        std::fill_n (gainDb, numSamples, 0.0f);
+        return;
+    }
+
+    ko::core::simd::coreKernels().levelsToDb (peak, gainDb, numSamples);
+
     // The knee spelled out as the constant it is, so that the compiler folds the knee's kind out of
     // the vector loop.
     const ko::core::GainComputer curve { gainComputer.thresholdDb, gainComputer.ratio, kneeDb };
 
     for (int i = 0; i < numSamples; ++i)
-        gainDb[i] = curve.gainDb (
-            ko::core::decibels::fastFromLevel (LevelDetector::peakOf (detectorLeft[i], detectorRight[i])));
+        gainDb[i] = curve.gainDb (gainDb[i]);
 }
 
-void Processor::gainEnvelope (const float* detectorLeft, const float* detectorRight, float* gainDb,
+void Processor::gainEnvelope (const float* detectorLeft, const float* detectorRight, const float* peak, float* gainDb,
                               int numSamples) noexcept
 {
-    float peakLevel[chunkSize];
-    float rmsLevel[chunkSize];
-    float fastGain[chunkSize];
-    float slowGain[chunkSize];
-
-    // The four recursions side by side, each waiting only on its own previous step: the steps of
-    // LevelDetector::process and Ballistics::process with each direction rule fixed for the block,
-    // on copies of the envelopes so that their states and coefficients stay in registers.
-    const auto peakBallistics = peakDetector.envelope;
-    const auto rmsBallistics = rmsDetector.envelope;
-    const auto fastBallistics = fastEnvelope;
-    const auto slowBallistics = slowEnvelope;
-    float peak = peakBallistics.state;
-    float meanSquare = rmsBallistics.state;
-    float fast = fastBallistics.state;
-    float slow = slowBallistics.state;
+    float meanSquare[chunkSize];
+    float peakLevel[chunkSize], meanSquareLevel[chunkSize], fast[chunkSize], slow[chunkSize];
 
     for (int i = 0; i < numSamples; ++i)
+        meanSquare[i] = LevelDetector::meanSquareOf (detectorLeft[i], detectorRight[i]);
+
+    // The four recursions side by side, each the step of LevelDetector::process or
+    // Ballistics::process with its own direction rule, then the crest factor's blend of the fast
+    // release into the slow one.
+    EnvelopeSet set;
+    const ko::core::Ballistics* const envelopes[] { &peakDetector.envelope, &rmsDetector.envelope, &fastEnvelope,
+                                                    &slowEnvelope };
+
+    for (int lane = 0; lane < 4; ++lane)
     {
-        const float l = detectorLeft[i];
-        const float r = detectorRight[i];
-        const float target = gainDb[i];
-
-        peak = peakBallistics.step<false> (peak, LevelDetector::peakOf (l, r));
-        meanSquare = rmsBallistics.step<false> (meanSquare, LevelDetector::meanSquareOf (l, r));
-        fast = fastBallistics.step<true> (fast, target);
-        slow = slowBallistics.step<true> (slow, target);
-
-        peakLevel[i] = peak;
-        rmsLevel[i] = LevelDetector::rmsOf (meanSquare);
-        fastGain[i] = fast;
-        slowGain[i] = slow;
+        set.state[lane] = envelopes[lane]->state;
+        set.attackCoef[lane] = envelopes[lane]->attackCoef;
+        set.releaseCoef[lane] = envelopes[lane]->releaseCoef;
     }
 
-    peakDetector.envelope.state = peak;
-    rmsDetector.envelope.state = meanSquare;
-    fastEnvelope.state = fast;
-    slowEnvelope.state = slow;
+    envelopeLoop() (peak, meanSquare, gainDb, { peakLevel, meanSquareLevel, fast, slow }, numSamples, set);
 
-    // The crest factor blends the fast release into the slow one.
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float crest = peakLevel[i] / std::max (rmsLevel[i], 1.0e-6f);
-        const float weight = std::clamp ((crest - 1.5f) / 3.0f, 0.0f, 1.0f);
-        gainDb[i] = (1.0f - weight) * slowGain[i] + weight * fastGain[i];
-    }
+    peakDetector.envelope.state = set.state[0];
+    rmsDetector.envelope.state = set.state[1];
+    fastEnvelope.state = set.state[2];
+    slowEnvelope.state = set.state[3];
 }
 
 void Processor::applyGain (float* left, float* right, int start, const float* gainDb, int numSamples) noexcept
@@ -255,34 +282,28 @@ void Processor::applyGain (float* left, float* right, int start, const float* ga
     const float* dryLeft = mixDryBuffer.getReadPointer (0, start);
     const float* dryRight = right != nullptr ? mixDryBuffer.getReadPointer (1, start) : dryLeft;
 
+    float gain[chunkSize];
+    ko::core::simd::coreKernels().gainsFromDb (gainDb, gain, numSamples);
+
     // g x mk x x x m + (1 - m) x dry, with g x mk worked out once for both channels.
     if (!makeupGain.isSmoothing() && !mixAmount.isSmoothing())
     {
         const float makeup = makeupGain.getCurrentValue();
         const float mix = mixAmount.getCurrentValue();
 
-        if (mix == 1.0f && right != nullptr)
+        for (int i = 0; i < numSamples; ++i)
+            gain[i] *= makeup;
+
+        if (mix == 1.0f)
         {
             // All wet: the dry term is (1 - 1) x dry, nothing.
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const float gain = ko::core::decibels::fastToGain (gainDb[i]) * makeup;
-                left[i] = gain * left[i];
-                right[i] = gain * right[i];
-            }
-        }
-        else if (mix == 1.0f)
-        {
-            for (int i = 0; i < numSamples; ++i)
-                left[i] = ko::core::decibels::fastToGain (gainDb[i]) * makeup * left[i];
+            juce::FloatVectorOperations::multiply (left, gain, numSamples);
+
+            if (right != nullptr)
+                juce::FloatVectorOperations::multiply (right, gain, numSamples);
         }
         else
         {
-            float gain[chunkSize];
-
-            for (int i = 0; i < numSamples; ++i)
-                gain[i] = ko::core::decibels::fastToGain (gainDb[i]) * makeup;
-
             mixInto (left, gain, mix, dryLeft, numSamples);
 
             if (right != nullptr)
@@ -293,17 +314,13 @@ void Processor::applyGain (float* left, float* right, int start, const float* ga
     }
 
     // A ramp is running: one step of each smoother per sample, shared by both channels.
-    float gain[chunkSize];
     float mix[chunkSize];
 
     for (int i = 0; i < numSamples; ++i)
     {
-        gain[i] = makeupGain.getNextValue();
+        gain[i] *= makeupGain.getNextValue();
         mix[i] = mixAmount.getNextValue();
     }
-
-    for (int i = 0; i < numSamples; ++i)
-        gain[i] = ko::core::decibels::fastToGain (gainDb[i]) * gain[i];
 
     for (int i = 0; i < numSamples; ++i)
         left[i] = gain[i] * left[i] * mix[i] + (1.0f - mix[i]) * dryLeft[i];

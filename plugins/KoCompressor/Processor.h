@@ -9,6 +9,7 @@
 #include "core/dsp/SmoothBypass.h"
 
 #include <atomic>
+#include <limits>
 
 namespace ko::plugins::kocompressor
 {
@@ -50,9 +51,9 @@ private:
     void recoverFromNonFinite() noexcept;
 
     void processChunk (float* left, float* right, int start, int numSamples, float& blockMin) noexcept;
-    void staticGain (const float* detectorLeft, const float* detectorRight, float* gainDb,
-                     int numSamples) const noexcept;
-    void gainEnvelope (const float* detectorLeft, const float* detectorRight, float* gainDb, int numSamples) noexcept;
+    void staticGain (const float* peak, float* gainDb, int numSamples) const noexcept;
+    void gainEnvelope (const float* detectorLeft, const float* detectorRight, const float* peak, float* gainDb,
+                       int numSamples) noexcept;
     void applyGain (float* left, float* right, int start, const float* gainDb, int numSamples) noexcept;
 
     std::atomic<float>* thresholdValue = nullptr;
@@ -75,6 +76,10 @@ private:
     juce::AudioBuffer<float> mixDryBuffer;
     ko::core::SmoothBypass smoothBypass;
     double sampleRate = 44100.0;
+
+    /** Detector levels below belowKneeLevel lie below the knee of the curve at this threshold. */
+    float belowKneeThresholdDb = std::numeric_limits<float>::quiet_NaN();
+    float belowKneeLevel = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };

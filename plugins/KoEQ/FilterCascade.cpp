@@ -1,6 +1,8 @@
 #include "FilterCascade.h"
 
+#include "FilterCascadeAvx2.h"
 #include "core/dsp/StateVariableFilterLanes.h"
+#include "core/dsp/simd/SimdLevel.h"
 
 #include <algorithm>
 #include <emmintrin.h>
@@ -178,6 +180,51 @@ void runPass (StateVariableFilter* const* filters, float* left, float* right, in
     pipeline.first.store (filter (0), filter (1), stereo);
     pipeline.second.store (filter (2), filter (3), stereo);
 }
+
+/** The reference: one sample after another through each filter's processSample. */
+void runPlain (StateVariableFilter* const* filters, int numFilters, float* left, float* right, int numSamples,
+               bool stereo) noexcept
+{
+    for (int c = 0; c < (stereo ? 2 : 1); ++c)
+    {
+        float* samples = c == 0 ? left : right;
+
+        for (int i = 0; i < numSamples; ++i)
+            for (int f = 0; f < numFilters; ++f)
+                samples[i] = filters[f]->processSample (c, samples[i]);
+    }
+}
+
+void runSse (StateVariableFilter* const* pass, int count, float* left, float* right, int numSamples,
+             bool stereo) noexcept
+{
+    switch (count)
+    {
+        case 1:
+            runPass<1> (pass, left, right, numSamples, stereo);
+            break;
+        case 2:
+            runPass<2> (pass, left, right, numSamples, stereo);
+            break;
+        case 3:
+            runPass<3> (pass, left, right, numSamples, stereo);
+            break;
+        default:
+            runPass<4> (pass, left, right, numSamples, stereo);
+            break;
+    }
+}
+
+void runAvx2 (StateVariableFilter* const* pass, int count, float* left, float* right, int numSamples,
+              bool stereo) noexcept
+{
+    StateVariableFilter* padded[filtersPerPass] {};
+    std::copy_n (pass, count, padded);
+
+    auto bank = ko::core::simd::loadFilterBank (padded, stereo);
+    avx2::runCascade (bank, count, left, right, numSamples);
+    ko::core::simd::storeFilterBank (bank, padded, stereo);
+}
 } // namespace
 
 void processCascade (StateVariableFilter* const* filters, int numFilters, float* left, float* right,
@@ -191,26 +238,23 @@ void processCascade (StateVariableFilter* const* filters, int numFilters, float*
     if (!stereo)
         right = left;
 
+    const auto level = ko::core::simd::activeLevel();
+
+    if (level == ko::core::simd::Level::scalar)
+    {
+        runPlain (filters, numFilters, left, right, numSamples, stereo);
+        return;
+    }
+
     // A longer series is run four filters at a time: each filter sees the same input sequence.
     for (int first = 0; first < numFilters; first += filtersPerPass)
     {
-        const auto pass = filters + first;
+        const int count = std::min (numFilters - first, filtersPerPass);
 
-        switch (std::min (numFilters - first, filtersPerPass))
-        {
-            case 1:
-                runPass<1> (pass, left, right, numSamples, stereo);
-                break;
-            case 2:
-                runPass<2> (pass, left, right, numSamples, stereo);
-                break;
-            case 3:
-                runPass<3> (pass, left, right, numSamples, stereo);
-                break;
-            default:
-                runPass<4> (pass, left, right, numSamples, stereo);
-                break;
-        }
+        if (level == ko::core::simd::Level::avx2)
+            runAvx2 (filters + first, count, left, right, numSamples, stereo);
+        else
+            runSse (filters + first, count, left, right, numSamples, stereo);
     }
 }
 

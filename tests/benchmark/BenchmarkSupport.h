@@ -4,6 +4,7 @@
 // needs, parameter setting, programme material and the processBlock loop over it.
 
 #include "core/ProcessorBase.h"
+#include "core/dsp/simd/SimdLevel.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace ko::benchmarks
 {
@@ -28,6 +30,23 @@ inline void reportPerFrame (benchmark::State& state)
     state.counters["per_sample"] =
         benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+/** The levels of the hot loops (SimdLevel.h) as a benchmark argument: 0 plain, 1 SSE, 2 AVX2. */
+const std::vector<int64_t> everyLevel { 0, 1, 2 };
+
+/** Holds the hot loops at the level of a benchmark argument while it runs (a level the processor
+    lacks runs as the highest it has, and the label says so). */
+class AtLevel
+{
+public:
+    AtLevel (benchmark::State& state, int64_t level)
+    {
+        ko::core::simd::limitLevel (static_cast<ko::core::simd::Level> (level));
+        state.SetLabel (ko::core::simd::nameOf (ko::core::simd::activeLevel()));
+    }
+
+    ~AtLevel() { ko::core::simd::limitLevel (ko::core::simd::Level::avx2); }
+};
 
 /** What a processor needs around it: JUCE's message manager, and an application-data folder of its
     own for the session log, so that a run never writes into the user's folder. */

@@ -42,6 +42,7 @@ enum Variant
 void BM_KoCompressorProcessBlock (benchmark::State& state)
 {
     const ProcessorEnvironment environment;
+    const AtLevel level (state, state.range (1));
     const auto variant = static_cast<Variant> (state.range (0));
     ko::plugins::kocompressor::Processor processor;
 
@@ -67,11 +68,7 @@ void BM_KoCompressorProcessBlock (benchmark::State& state)
     runProcessBlock (state, processor, programmeMaterial());
 }
 BENCHMARK (BM_KoCompressorProcessBlock)
-    ->ArgName ("variant")
-    ->Arg (defaults)
-    ->Arg (detectorFilter)
-    ->Arg (parallel)
-    ->Arg (heavy)
-    ->Arg (bypassed);
+    ->ArgNames ({ "variant", "level" })
+    ->ArgsProduct ({ { defaults, detectorFilter, parallel, heavy, bypassed }, everyLevel });
 
 } // namespace

@@ -37,6 +37,7 @@ juce::AudioBuffer<float> programme()
 void BM_KoDeEsserProcessBlock (benchmark::State& state)
 {
     const ProcessorEnvironment environment;
+    const AtLevel level (state, state.range (0));
     ko::plugins::kodeesser::Processor processor;
     setParameter (processor, "freq", 6000.0f);
     setParameter (processor, "threshold", -30.0f);
@@ -44,6 +45,6 @@ void BM_KoDeEsserProcessBlock (benchmark::State& state)
     processor.prepareToPlay (sampleRate, blockSize);
     runProcessBlock (state, processor, programme());
 }
-BENCHMARK (BM_KoDeEsserProcessBlock);
+BENCHMARK (BM_KoDeEsserProcessBlock)->ArgName ("level")->ArgsProduct ({ everyLevel });
 
 } // namespace

@@ -6,6 +6,7 @@
 // 0 = the same with the high-pass out of the chain (three filters).
 
 #include "BenchmarkSupport.h"
+#include "plugins/KoEQ/FilterCascade.h"
 #include "plugins/KoEQ/Processor.h"
 
 #include <cmath>
@@ -39,6 +40,7 @@ juce::AudioBuffer<float> programme()
 void BM_KoEQProcessBlock (benchmark::State& state)
 {
     const ProcessorEnvironment environment;
+    const AtLevel level (state, state.range (1));
     ko::plugins::koeq::Processor processor;
     setParameter (processor, "hpf", state.range (0) != 0 ? 100.0f : 20.0f);
     setParameter (processor, "lowGain", 3.0f);
@@ -47,6 +49,48 @@ void BM_KoEQProcessBlock (benchmark::State& state)
     processor.prepareToPlay (sampleRate, blockSize);
     runProcessBlock (state, processor, programme());
 }
-BENCHMARK (BM_KoEQProcessBlock)->ArgName ("hpf")->Arg (1)->Arg (0);
+BENCHMARK (BM_KoEQProcessBlock)->ArgNames ({ "hpf", "level" })->ArgsProduct ({ { 1, 0 }, everyLevel });
 
+} // namespace
+
+namespace
+{
+// The equaliser's filter passes alone: high-pass, low shelf, bell and high shelf over a stereo block.
+void BM_KoEQFilters (benchmark::State& state)
+{
+    const AtLevel level (state, state.range (0));
+    using ko::core::StateVariableFilter;
+    using Type = StateVariableFilter::Type;
+
+    StateVariableFilter filters[4];
+    const std::pair<Type, float> designs[] {
+        { Type::HighPass, 100.0f }, { Type::LowShelf, 100.0f }, { Type::Bell, 1000.0f }, { Type::HighShelf, 8000.0f }
+    };
+    StateVariableFilter* chain[4];
+
+    for (int f = 0; f < 4; ++f)
+    {
+        filters[f].prepare (sampleRate, 2);
+        filters[f].setDesign (designs[f].first, designs[f].second, f == 0 ? 0.707f : 0.7f, f == 0 ? 0.0f : 3.0f);
+        chain[f] = &filters[f];
+    }
+
+    const auto material = programme();
+    juce::AudioBuffer<float> block (2, blockSize);
+    int position = 0;
+    const int numBlocks = material.getNumSamples() / blockSize;
+
+    for (auto _ : state)
+    {
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, material, c, position * blockSize, blockSize);
+        position = (position + 1) % numBlocks;
+
+        ko::plugins::koeq::processCascade (chain, 4, block.getWritePointer (0), block.getWritePointer (1), blockSize);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+
+    reportPerFrame (state);
+}
+BENCHMARK (BM_KoEQFilters)->ArgName ("level")->ArgsProduct ({ everyLevel });
 } // namespace

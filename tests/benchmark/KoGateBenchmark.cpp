@@ -39,11 +39,12 @@ juce::AudioBuffer<float> programme()
 void BM_KoGateProcessBlock (benchmark::State& state)
 {
     const ProcessorEnvironment environment;
+    const AtLevel level (state, state.range (1));
     ko::plugins::kogate::Processor processor;
     setParameter (processor, "scHpf", state.range (0) != 0 ? 150.0f : 20.0f);
     processor.prepareToPlay (sampleRate, blockSize);
     runProcessBlock (state, processor, programme());
 }
-BENCHMARK (BM_KoGateProcessBlock)->ArgName ("hpf")->Arg (0)->Arg (1);
+BENCHMARK (BM_KoGateProcessBlock)->ArgNames ({ "hpf", "level" })->ArgsProduct ({ { 0, 1 }, everyLevel });
 
 } // namespace

@@ -7,7 +7,8 @@
 // Every type offers, as static functions: width, load, store, broadcast, the arithmetic add, sub,
 // mul, div, min, max, abs, sqrt and mulAdd (a * b + c: two roundings, or one with FMA), the
 // comparisons greater, greaterEqual, less (masks), select, the bit operations the fast
-// conversions need, and lowest/largest across the lanes.
+// conversions need, and lowest/largest across the lanes. fusedMultiplyAdd says whether mulAdd rounds
+// once; such types also offer negMulAdd (c - a * b, rounded once).
 
 #include <cmath>
 #include <cstdint>
@@ -34,6 +35,7 @@ struct ScalarLanes
     using Int = std::int32_t;
 
     static constexpr int width = 1;
+    static constexpr bool fusedMultiplyAdd = false;
 
     static Vec load (const float* p) noexcept { return *p; }
     static void store (float* p, Vec v) noexcept { *p = v; }
@@ -110,10 +112,19 @@ struct SseLanes
     using Int = __m128i;
 
     static constexpr int width = 4;
+    static constexpr bool fusedMultiplyAdd = false;
 
     static Vec load (const float* p) noexcept { return _mm_loadu_ps (p); }
     static void store (float* p, Vec v) noexcept { _mm_storeu_ps (p, v); }
     static Vec broadcast (float x) noexcept { return _mm_set1_ps (x); }
+    static Vec set (float a, float b, float c, float d) noexcept { return _mm_setr_ps (a, b, c, d); }
+
+    /** Stores one lane of v. */
+    template <int lane>
+    static void storeLane (float* p, Vec v) noexcept
+    {
+        *p = _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (lane, lane, lane, lane)));
+    }
 
     static Vec add (Vec a, Vec b) noexcept { return _mm_add_ps (a, b); }
     static Vec sub (Vec a, Vec b) noexcept { return _mm_sub_ps (a, b); }

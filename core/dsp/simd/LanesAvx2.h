@@ -29,6 +29,7 @@ struct Avx2Lanes
     using Int = __m256i;
 
     static constexpr int width = 8;
+    static constexpr bool fusedMultiplyAdd = true;
 
     static Vec load (const float* p) noexcept { return _mm256_loadu_ps (p); }
     static void store (float* p, Vec v) noexcept { _mm256_storeu_ps (p, v); }
@@ -39,6 +40,7 @@ struct Avx2Lanes
     static Vec mul (Vec a, Vec b) noexcept { return _mm256_mul_ps (a, b); }
     static Vec div (Vec a, Vec b) noexcept { return _mm256_div_ps (a, b); }
     static Vec mulAdd (Vec a, Vec b, Vec c) noexcept { return _mm256_fmadd_ps (a, b, c); }
+    static Vec negMulAdd (Vec a, Vec b, Vec c) noexcept { return _mm256_fnmadd_ps (a, b, c); }
     static Vec min (Vec a, Vec b) noexcept { return _mm256_min_ps (a, b); }
     static Vec max (Vec a, Vec b) noexcept { return _mm256_max_ps (a, b); }
     static Vec abs (Vec a) noexcept { return _mm256_andnot_ps (_mm256_set1_ps (-0.0f), a); }
@@ -94,15 +96,24 @@ struct FmaLanes4
     using Mask = __m128;
 
     static constexpr int width = 4;
+    static constexpr bool fusedMultiplyAdd = true;
 
     static Vec load (const float* p) noexcept { return _mm_loadu_ps (p); }
     static void store (float* p, Vec v) noexcept { _mm_storeu_ps (p, v); }
     static Vec broadcast (float x) noexcept { return _mm_set1_ps (x); }
+    static Vec set (float a, float b, float c, float d) noexcept { return _mm_setr_ps (a, b, c, d); }
+
+    template <int lane>
+    static void storeLane (float* p, Vec v) noexcept
+    {
+        *p = _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (lane, lane, lane, lane)));
+    }
 
     static Vec add (Vec a, Vec b) noexcept { return _mm_add_ps (a, b); }
     static Vec sub (Vec a, Vec b) noexcept { return _mm_sub_ps (a, b); }
     static Vec mul (Vec a, Vec b) noexcept { return _mm_mul_ps (a, b); }
     static Vec mulAdd (Vec a, Vec b, Vec c) noexcept { return _mm_fmadd_ps (a, b, c); }
+    static Vec negMulAdd (Vec a, Vec b, Vec c) noexcept { return _mm_fnmadd_ps (a, b, c); }
     static Vec min (Vec a, Vec b) noexcept { return _mm_min_ps (a, b); }
     static Vec max (Vec a, Vec b) noexcept { return _mm_max_ps (a, b); }
     static Vec abs (Vec a) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), a); }

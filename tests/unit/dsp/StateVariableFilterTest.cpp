@@ -441,16 +441,25 @@ TEST (StateVariableFilter, RetuningKeepsTheStatesAndUsesTheNewCoefficientsAtOnce
     EXPECT_EQ (filter.state[0].ic1eq, before.ic1eq);
     EXPECT_EQ (filter.state[0].ic2eq, before.ic2eq);
 
-    // The next sample is the trapezoidal step from the old states with the new coefficients.
+    // The next sample is the step from the old states with the new coefficients: exactly what a
+    // filter designed that way from the start gives from those states.
     const float x = 0.3f;
-    const float e = x - before.ic2eq;
-    const float bp = filter.a1 * before.ic1eq + filter.a2 * e;
-    const float lp = before.ic2eq + filter.a2 * before.ic1eq + filter.a3 * e;
-    const float expected = filter.m0 * x + filter.m1 * bp + filter.m2 * lp;
+    auto fresh = makeFilter ({ Type::Bell, 48000.0, 2500.0f, 1.3f, -4.0f });
+    fresh.state[0] = before;
+    const float expected = fresh.processSample (0, x);
 
     EXPECT_EQ (filter.processSample (0, x), expected);
-    EXPECT_EQ (filter.state[0].ic1eq, 2.0f * bp - before.ic1eq);
-    EXPECT_EQ (filter.state[0].ic2eq, 2.0f * lp - before.ic2eq);
+    EXPECT_EQ (filter.state[0].ic1eq, fresh.state[0].ic1eq);
+    EXPECT_EQ (filter.state[0].ic2eq, fresh.state[0].ic2eq);
+
+    // And that step is the trapezoidal one, in double precision from the float coefficients: the
+    // filter runs its equations rearranged, which changes only the rounding.
+    const double e = x - static_cast<double> (before.ic2eq);
+    const double bp = filter.a1 * static_cast<double> (before.ic1eq) + filter.a2 * e;
+    const double lp = before.ic2eq + filter.a2 * static_cast<double> (before.ic1eq) + filter.a3 * e;
+    EXPECT_NEAR (expected, filter.m0 * x + filter.m1 * bp + filter.m2 * lp, 1.0e-6);
+    EXPECT_NEAR (filter.state[0].ic1eq, 2.0 * bp - before.ic1eq, 1.0e-6);
+    EXPECT_NEAR (filter.state[0].ic2eq, 2.0 * lp - before.ic2eq, 1.0e-6);
 }
 
 TEST (StateVariableFilter, ResetZeroesEveryChannel)
