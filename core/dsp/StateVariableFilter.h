@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/dsp/simd/FilterStepLanes.h"
+#include "core/dsp/simd/Lanes.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <vector>
@@ -218,13 +221,8 @@ public:
         included, does these operations in this order, so all of them give the same results. */
     static float step (const Step& c, float x, float& ic1eq, float& ic2eq) noexcept
     {
-        const float e = x - ic2eq;
-        const float y = (c.d0 * x + c.d1 * ic1eq) + c.d2 * ic2eq;
-        const float next1 = c.e1 * ic1eq + c.b1 * e;
-        const float next2 = (ic2eq + c.b1 * ic1eq) + c.b2 * e;
-        ic1eq = next1;
-        ic2eq = next2;
-        return y;
+        const simd::StepLanes<simd::ScalarLanes> lanes { c.e1, c.b1, c.b2, c.d0, c.d1, c.d2 };
+        return simd::filterStep (lanes, x, ic1eq, ic2eq);
     }
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/dsp/StateVariableFilter.h"
+#include "core/dsp/simd/FilterStepLanes.h"
 
 #include <algorithm>
 #include <cassert>
@@ -30,6 +31,8 @@ struct ScalarLaneMath
     {
         bool lane[4];
     };
+
+    using Vec = Vector;
 
     /** The four values a, b, c, d in lanes 0 to 3. */
     static Vector set (float a, float b, float c, float d) noexcept { return { { a, b, c, d } }; }
@@ -73,6 +76,7 @@ struct ScalarLaneMath
 struct Sse2LaneMath
 {
     using Vector = __m128;
+    using Vec = __m128;
     using Mask = __m128;
 
     static Vector set (float a, float b, float c, float d) noexcept { return _mm_setr_ps (a, b, c, d); }
@@ -187,16 +191,7 @@ public:
 
     /** One trapezoidal step in every lane, x holding each lane's input; returns the outputs. The
         filter's own step (StateVariableFilter::step), operation for operation. */
-    Vector step (const Vector x) noexcept
-    {
-        const Vector e = Math::sub (x, ic2);
-        const Vector y = Math::add (Math::add (Math::mul (d0, x), Math::mul (d1, ic1)), Math::mul (d2, ic2));
-        const Vector next1 = Math::add (Math::mul (e1, ic1), Math::mul (b1, e));
-        const Vector next2 = Math::add (Math::add (ic2, Math::mul (b1, ic1)), Math::mul (b2, e));
-        ic1 = next1;
-        ic2 = next2;
-        return y;
-    }
+    Vector step (const Vector x) noexcept { return simd::filterStep<Math> ({ e1, b1, b2, d0, d1, d2 }, x, ic1, ic2); }
 
     /** Like step(), but the lanes outside active keep their states (their outputs are computed all
         the same and mean nothing). */

@@ -1,6 +1,6 @@
 #include "BandSplitter.h"
 
-#include "core/dsp/StateVariableFilterLanes.h"
+#include "core/dsp/simd/FilterBank.h"
 
 #include <initializer_list>
 
@@ -9,7 +9,6 @@ namespace ko::plugins::kodeesser
 namespace
 {
 using ko::core::StateVariableFilter;
-using ko::core::StateVariableFilterLanes;
 } // namespace
 
 void BandSplitter::prepare (double sampleRate)
@@ -49,26 +48,24 @@ bool BandSplitter::resetIfNonFinite() noexcept
     return anyReset;
 }
 
-void BandSplitter::split (const float* left, const float* right, float* bands, int numSamples) noexcept
+void BandSplitter::split (const float* left, const float* right, const Bands& bands, int numSamples) noexcept
 {
-    using Math = StateVariableFilterLanes::Math;
-
     const bool stereo = right != nullptr;
-    const float* const rightInput = stereo ? right : left;
+    auto bank = loadBank (stereo);
+    deEssKernels().split (bank, left, stereo ? right : left, bands, numSamples);
+    storeBank (bank, stereo);
+}
 
-    // One section of each band side by side: lanes 0 and 1 the low band, lanes 2 and 3 the high
-    // band. The second sections take the first sections' outputs lane for lane.
-    StateVariableFilterLanes first (&lowPass1, &highPass1, stereo);
-    StateVariableFilterLanes second (&lowPass2, &highPass2, stereo);
+ko::core::simd::FilterBank BandSplitter::loadBank (bool stereo) const noexcept
+{
+    const StateVariableFilter* const filters[] { &lowPass1, &highPass1, &lowPass2, &highPass2 };
+    return ko::core::simd::loadFilterBank (filters, stereo);
+}
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto x = Math::set (left[i], rightInput[i], left[i], rightInput[i]);
-        Math::store (bands + 4 * i, second.step (first.step (x)));
-    }
-
-    first.store (&lowPass1, &highPass1, stereo);
-    second.store (&lowPass2, &highPass2, stereo);
+void BandSplitter::storeBank (const ko::core::simd::FilterBank& bank, bool stereo) noexcept
+{
+    StateVariableFilter* const filters[] { &lowPass1, &highPass1, &lowPass2, &highPass2 };
+    ko::core::simd::storeFilterBank (bank, filters, stereo);
 }
 
 } // namespace ko::plugins::kodeesser

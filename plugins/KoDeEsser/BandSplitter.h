@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeEssKernels.h"
 #include "core/dsp/StateVariableFilter.h"
 
 namespace ko::plugins::kodeesser
@@ -9,14 +10,16 @@ namespace ko::plugins::kodeesser
     two cascaded high-passes at one shared frequency (a Linkwitz-Riley split whose two bands sum
     to an all-pass of the input).
 
-    A plain value type. The filters are public: the processor runs them directly, low band through
-    lowPass1 then lowPass2, high band through highPass1 then highPass2, each with two channel states.
+    A plain value type. The filters are public: low band through lowPass1 then lowPass2, high band
+    through highPass1 then highPass2, each with two channel states.
 */
 class BandSplitter
 {
 public:
     /** The Butterworth quality factor, 1 / sqrt (2) in single precision. */
     static constexpr float butterworthQ = 0.70710677f;
+
+    using Bands = SplitBands;
 
     /** Gives each filter the sample rate and two zeroed channel states, then tunes all four to
         1000 Hz. Allocates only when a filter's channel count grows. */
@@ -33,13 +36,12 @@ public:
     /** Zeroes every filter channel whose states are NaN or infinite, and says whether any was. */
     bool resetIfNonFinite() noexcept;
 
-    /** Splits a block into its two bands, written as one frame of four values per sample: low left,
-        low right, high left, high right. Gives exactly what processSample of the four filters
-        gives (low band through lowPass1 then lowPass2, high band through highPass1 then
-        highPass2, channel 0 for left and 1 for right), but runs the four filters side by side.
-        Without a right channel (nullptr) the right values repeat the left ones and the filters'
-        second channel states are left untouched. */
-    void split (const float* left, const float* right, float* bands, int numSamples) noexcept;
+    /** Splits a block into its two bands. Gives exactly what processSample of the four filters
+        gives (low band through lowPass1 then lowPass2, high band through highPass1 then highPass2,
+        channel 0 for left and 1 for right), but runs the filters side by side in the version of
+        the active level (SimdLevel.h). Without a right channel (nullptr) the right bands repeat the
+        left ones and the filters' second channel states are left untouched. */
+    void split (const float* left, const float* right, const Bands& bands, int numSamples) noexcept;
 
     /** First low-pass section of the low band. */
     ko::core::StateVariableFilter lowPass1;
@@ -52,6 +54,13 @@ public:
 
     /** Second high-pass section of the high band. */
     ko::core::StateVariableFilter highPass2;
+
+    /** The four filters as lanes of a bank, in the kernels' order: lowPass1, highPass1, lowPass2,
+        highPass2 (channel 0's states in both lanes of a filter without stereo). */
+    ko::core::simd::FilterBank loadBank (bool stereo) const noexcept;
+
+    /** Writes a bank's states back into the filters (channel 0 alone without stereo). */
+    void storeBank (const ko::core::simd::FilterBank& bank, bool stereo) noexcept;
 };
 
 } // namespace ko::plugins::kodeesser

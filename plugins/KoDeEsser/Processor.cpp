@@ -1,5 +1,6 @@
 #include "Processor.h"
 
+#include "DeEssKernels.h"
 #include "Parameters.h"
 #include "core/RawParameterValue.h"
 #include "core/dsp/AtomicExtremes.h"
@@ -17,15 +18,13 @@ namespace
 namespace decibels = ko::core::decibels;
 
 /** The de-esser's fixed curve and times. */
-constexpr float ratio = 10.0f;
-constexpr float kneeDb = 2.0f;
 constexpr float attackMs = 0.5f;
 constexpr float releaseMs = 60.0f;
 constexpr double listenFadeSeconds = 0.03;
 
-/** How far inside the curve's flat part (below the knee) or its range-limited part a level must
-    lie to skip its logarithm. Far more than the rounding of the level conversion, so a skipped
-    level is one whose target is known exactly. */
+/** How far below the knee a stretch's loudest level must lie for the stretch to skip the curve:
+    far more than the error of the fast level conversion, so a skipped level is one whose target is
+    known exactly. */
 constexpr float quietMarginDb = 0.1f;
 
 float load (const std::atomic<float>* value) noexcept
@@ -33,37 +32,15 @@ float load (const std::atomic<float>* value) noexcept
     return value->load (std::memory_order_relaxed);
 }
 
-/** A level in dB as a linear level, worked out in double precision. */
-float levelOf (double levelDb) noexcept
+/** The linear level below which the curve gives 0 dB for sure: quietMarginDb below the knee's
+    lower edge (or 0 where that lies under the -120 dB floor, near which a level's dB value no
+    longer follows the level). */
+float levelBelowKnee (const ko::core::GainComputer& curve) noexcept
 {
-    return static_cast<float> (std::pow (10.0, levelDb / 20.0));
+    const double quietDb = curve.thresholdDb - 0.5 * static_cast<double> (curve.kneeDb) - quietMarginDb;
+    return quietDb > decibels::floorDb ? static_cast<float> (std::pow (10.0, quietDb / 20.0)) : 0.0f;
 }
 
-/** The linear levels between which the curve must be evaluated: below the first the curve gives
-    exactly 0 dB (below the knee), above the second it asks for at least the range, so the target
-    is -range. Both keep quietMarginDb clear of the exact edges, far more than the rounding of the
-    level conversion. With no range every level's target is the same. */
-std::pair<float, float> curveBounds (const ko::core::GainComputer& curve, float rangeDb) noexcept
-{
-    if (!(rangeDb > 0.0f))
-        return { std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity() };
-
-    const double threshold = curve.thresholdDb;
-    const double halfKnee = 0.5 * static_cast<double> (curve.kneeDb);
-    const double slope = 1.0 / static_cast<double> (curve.ratio) - 1.0;
-    const double range = rangeDb;
-
-    // Where the curve reaches -range: on the straight part, or inside the quadratic knee.
-    const double clampOver =
-        range >= -slope * halfKnee ? range / -slope : std::sqrt (4.0 * halfKnee * range / -slope) - halfKnee;
-
-    // Near the -120 dB floor a level's dB value no longer follows the level: evaluate them all.
-    const double quietDb = threshold - halfKnee - quietMarginDb;
-    const float quietLevel = quietDb > decibels::floorDb ? levelOf (quietDb) : 0.0f;
-    const float loudLevel = levelOf (threshold + clampOver + quietMarginDb);
-
-    return { quietLevel, loudLevel };
-}
 } // namespace
 
 Processor::Processor()
@@ -93,6 +70,7 @@ void Processor::prepare (double sampleRate, int maximumBlockSize)
     smoothBypass.prepare (sampleRate, 2, 0, maximumBlockSize);
     const auto blockCapacity = static_cast<std::size_t> (std::max (maximumBlockSize, 1));
     bands.assign (4 * blockCapacity, 0.0f);
+    meanSquares.assign (blockCapacity, 0.0f);
     highBandGains.assign (blockCapacity, 1.0f);
     lowBandWeights.assign (blockCapacity, 1.0f);
 
@@ -108,7 +86,7 @@ void Processor::process (juce::AudioBuffer<float>& buffer)
     inputMeter.measure (buffer);
     smoothBypass.pushDry (buffer);
 
-    const auto settings = readParameters();
+    readParameters();
     recoverFromNonFinite();
 
     float* const left = buffer.getWritePointer (0);
@@ -121,12 +99,7 @@ void Processor::process (juce::AudioBuffer<float>& buffer)
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const int n = std::min (chunkSize, numSamples - start);
-        float* const chunkRight = right != nullptr ? right + start : nullptr;
-
-        splitter.split (left + start, chunkRight, bands.data(), n);
-        blockMin = std::min (blockMin, computeGains (settings, n));
-        fillLowBandWeights (n);
-        sumBands (left + start, chunkRight, n);
+        blockMin = std::min (blockMin, deEss (left + start, right != nullptr ? right + start : nullptr, n));
     }
 
     ko::core::lowerTo (minGainDb[0], blockMin);
@@ -136,19 +109,22 @@ void Processor::process (juce::AudioBuffer<float>& buffer)
     smoothBypass.mix (buffer, isBypassed());
 }
 
-Processor::BlockSettings Processor::readParameters() noexcept
+void Processor::readParameters() noexcept
 {
     splitter.setFrequency (load (freqValue));
 
     gainComputer.thresholdDb = load (thresholdValue);
-    gainComputer.ratio = ratio;
-    gainComputer.kneeDb = kneeDb;
+    gainComputer.ratio = curveRatio;
+    gainComputer.kneeDb = curveKneeDb;
+    rangeDb = load (rangeValue);
 
     listenRamp.setTargetValue (load (listenValue) > 0.5f ? 1.0f : 0.0f);
 
-    const float rangeDb = load (rangeValue);
-    const auto bounds = curveBounds (gainComputer, rangeDb);
-    return { rangeDb, bounds.first, bounds.second, std::max (-rangeDb, 0.0f), -rangeDb };
+    if (gainComputer.thresholdDb != quietThresholdDb)
+    {
+        quietThresholdDb = gainComputer.thresholdDb;
+        quietLevel = levelBelowKnee (gainComputer);
+    }
 }
 
 void Processor::recoverFromNonFinite() noexcept
@@ -158,46 +134,36 @@ void Processor::recoverFromNonFinite() noexcept
     gainEnvelope.resetIfNonFinite (0.0f);
 }
 
-float Processor::computeGains (const BlockSettings& settings, int numSamples) noexcept
+float Processor::deEss (float* left, float* right, int numSamples) noexcept
 {
-    // Without a right channel the bands' right values repeat the left ones, as detection wants.
-    const float* const frames = bands.data();
-    float* const gains = highBandGains.data();
+    fillLowBandWeights (numSamples);
 
-    // Local copies keep the states in registers: the stores to gains could otherwise alias them.
-    // The curve's ratio and knee are spelled out as the constants they are, so that the compiler
-    // folds the curve's fixed terms (the knee's kind, 1 / ratio) out of the loop.
-    auto levelDetector = detector;
-    auto envelope = gainEnvelope;
-    const ko::core::GainComputer curve { gainComputer.thresholdDb, ratio, kneeDb };
+    const bool stereo = right != nullptr;
+    const int capacity = static_cast<int> (highBandGains.size());
+    float* const work = bands.data();
+    const auto& detectorEnvelope = detector.envelope;
 
-    float blockMin = 0.0f;
+    DeEssBlock block { splitter.loadBank (stereo),
+                       left,
+                       stereo ? right : left,
+                       left,
+                       right,
+                       numSamples,
+                       { work, work + capacity, work + 2 * capacity, work + 3 * capacity },
+                       meanSquares.data(),
+                       highBandGains.data(),
+                       lowBandWeights.data(),
+                       { detectorEnvelope.state, detectorEnvelope.attackCoef, detectorEnvelope.releaseCoef },
+                       { gainEnvelope.state, gainEnvelope.attackCoef, gainEnvelope.releaseCoef },
+                       gainComputer.thresholdDb,
+                       rangeDb,
+                       quietLevel };
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float level = levelDetector.process (frames[4 * i + 2], frames[4 * i + 3]);
-        const float gainDb = envelope.process (settings.targetFor (level, curve));
-        blockMin = std::min (blockMin, gainDb);
-        gains[i] = gainDb;
-    }
+    const float blockMin = deEssKernels().deEss (block);
 
-    // A gain that holds still needs no new power (NaN never equals itself, so it is redone).
-    float heldGainDb = std::numeric_limits<float>::quiet_NaN();
-    float gain = 0.0f;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        if (gains[i] != heldGainDb)
-        {
-            heldGainDb = gains[i];
-            gain = decibels::toGain (heldGainDb);
-        }
-
-        gains[i] = gain;
-    }
-
-    detector = levelDetector;
-    gainEnvelope = envelope;
+    splitter.storeBank (block.bank, stereo);
+    detector.envelope.state = block.detector.state;
+    gainEnvelope.state = block.envelope.state;
     return blockMin;
 }
 
@@ -213,20 +179,6 @@ void Processor::fillLowBandWeights (int numSamples) noexcept
 
     for (int i = 0; i < numSamples; ++i)
         weights[i] = 1.0f - listenRamp.getNextValue();
-}
-
-void Processor::sumBands (float* left, float* right, int numSamples) noexcept
-{
-    const float* const frames = bands.data();
-    const float* const gains = highBandGains.data();
-    const float* const weights = lowBandWeights.data();
-
-    for (int i = 0; i < numSamples; ++i)
-        left[i] = gains[i] * frames[4 * i + 2] + weights[i] * frames[4 * i];
-
-    if (right != nullptr)
-        for (int i = 0; i < numSamples; ++i)
-            right[i] = gains[i] * frames[4 * i + 3] + weights[i] * frames[4 * i + 1];
 }
 
 } // namespace ko::plugins::kodeesser

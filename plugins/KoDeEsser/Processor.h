@@ -3,14 +3,13 @@
 #include "BandSplitter.h"
 #include "core/ProcessorBase.h"
 #include "core/dsp/Ballistics.h"
-#include "core/dsp/Decibels.h"
 #include "core/dsp/GainComputer.h"
 #include "core/dsp/LevelDetector.h"
 #include "core/dsp/MeterSource.h"
 #include "core/dsp/SmoothBypass.h"
 
-#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <vector>
 
 namespace ko::plugins::kodeesser
@@ -45,43 +44,13 @@ public:
     std::atomic<float> minGainDb[2] { 0.0f, 0.0f };
 
 private:
-    /** What the parameters ask of one block, read once at its start. */
-    struct BlockSettings
-    {
-        /** The gain in dB the curve asks for at a high-band level, never more reduction than the
-            range. Levels outside the two bounds skip the logarithm: their answer is known. */
-        float targetFor (float level, const ko::core::GainComputer& curve) const noexcept
-        {
-            if (level < quietLevel)
-                return quietTargetDb;
-
-            if (level > loudLevel)
-                return loudTargetDb;
-
-            return std::max (-rangeDb, curve.gainDb (ko::core::decibels::fromLevel (level)));
-        }
-
-        /** Largest reduction in dB, as a positive number. */
-        float rangeDb;
-
-        /** Levels below this are certainly below the knee. */
-        float quietLevel;
-
-        /** Levels above this certainly ask for the whole range. */
-        float loudLevel;
-
-        /** The target below the knee: max (-range, 0). */
-        float quietTargetDb;
-
-        /** The target where the range limits the reduction: -range. */
-        float loudTargetDb;
-    };
-
-    BlockSettings readParameters() noexcept;
+    void readParameters() noexcept;
     void recoverFromNonFinite() noexcept;
-    float computeGains (const BlockSettings& settings, int numSamples) noexcept;
     void fillLowBandWeights (int numSamples) noexcept;
-    void sumBands (float* left, float* right, int numSamples) noexcept;
+
+    /** Processes up to the prepared block size in place (right null for mono); returns the lowest
+        gain in dB. */
+    float deEss (float* left, float* right, int numSamples) noexcept;
 
     std::atomic<float>* freqValue = nullptr;
     std::atomic<float>* thresholdValue = nullptr;
@@ -95,11 +64,20 @@ private:
     juce::SmoothedValue<float> listenRamp;
     ko::core::SmoothBypass smoothBypass;
 
-    /** Per-block work space, sized in prepare: the split bands (four values per sample: low
-        left, low right, high left, high right), the high band's gain and the low band's weight. */
+    /** Per-block work space, sized in prepare: the split bands (low left, low right, high left,
+        high right, one after the other), the detector's mean square, the high band's gain and the
+        low band's weight, each for the largest block. */
     std::vector<float> bands;
+    std::vector<float> meanSquares;
     std::vector<float> highBandGains;
     std::vector<float> lowBandWeights;
+
+    /** The range read for this block, in dB. */
+    float rangeDb = 0.0f;
+
+    /** RMS levels below quietLevel lie below the knee of the curve at quietThresholdDb. */
+    float quietThresholdDb = std::numeric_limits<float>::quiet_NaN();
+    float quietLevel = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };

@@ -4,6 +4,8 @@
 #include "core/RawParameterValue.h"
 #include "core/dsp/AtomicExtremes.h"
 #include "core/dsp/Decibels.h"
+#include "core/dsp/simd/Lanes.h"
+#include "core/dsp/simd/OnePoleLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +36,7 @@ constexpr float closedWithinDb = 0.5f;
 
 /** The smallest move of the gain, in dB, that recomputes its linear factor. */
 constexpr float gainResolutionDb = 0.001f;
+
 } // namespace
 
 Processor::Processor()
@@ -167,25 +170,50 @@ float Processor::gateChunk (float* left, float* right, bool stereo, int numSampl
 float Processor::computeGains (const float* detectorLeft, const float* detectorRight, float* gains, int numSamples,
                                const BlockSettings& settings) noexcept
 {
-    // The hot state lives in locals for the stretch and is written back at its end.
-    auto level = detector;
-    auto envelope = gainEnvelope;
+    float heldDb[chunkSize];
+
+    const float factorDb = lastGainDb;
+    const float lowestGainDb = runStateMachine (detectorLeft, detectorRight, heldDb, numSamples, settings);
+    gainsFromHeldDb (heldDb, factorDb, gains, numSamples);
+    return lowestGainDb;
+}
+
+float Processor::runStateMachine (const float* detectorLeft, const float* detectorRight, float* heldDb, int numSamples,
+                                  const BlockSettings& settings) noexcept
+{
+    // The recursions live in registers for the stretch and are written back at its end. Both
+    // envelopes attack while their target is above them (the detector, and the gain envelope with
+    // attackWhenFalling false) and step without a branch on the audio; the state machine branches
+    // only when the gate changes state.
+    using L = ko::core::simd::RegisterLanes;
+    using Vec = L::Vec;
+
+    const Vec levelAttack = L::broadcast (detector.envelope.attackCoef);
+    const Vec levelRelease = L::broadcast (detector.envelope.releaseCoef);
+    const Vec gainAttack = L::broadcast (gainEnvelope.attackCoef);
+    const Vec gainRelease = L::broadcast (gainEnvelope.releaseCoef);
+    const Vec rangeTarget = L::broadcast (settings.rangeDb);
+    const Vec openTarget = L::broadcast (0.0f);
+    const Vec resolution = L::broadcast (gainResolutionDb);
     const auto tests = thresholds;
+    const float closedBelowDb = settings.rangeDb + closedWithinDb;
+    const int holdSamples = settings.holdSamples;
+
+    Vec level = L::broadcast (detector.envelope.state);
+    Vec gain = L::broadcast (gainEnvelope.state);
+    Vec held = L::broadcast (lastGainDb);
+    Vec lowest = L::broadcast (0.0f);
     auto state = gateState;
     int holdLeft = holdCounter;
-    float gainDb = lastGainDb;
-    float gainLinear = lastGainLinear;
-    float lowestGainDb = 0.0f;
-
-    const float rangeDb = settings.rangeDb;
-    const float closedBelowDb = rangeDb + closedWithinDb;
-    const int holdSamples = settings.holdSamples;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float e = level.process (detectorLeft[i], detectorRight[i]);
-        const float g = envelope.state;
-        float targetDb = 0.0f;
+        const Vec peak = L::max (L::abs (L::loadFirst (detectorLeft + i)), L::abs (L::loadFirst (detectorRight + i)));
+        level = ko::core::simd::onePoleStep<L> (level, peak, levelAttack, levelRelease);
+
+        const float e = L::first (level);
+        const float g = L::first (gain);
+        Vec target = openTarget;
 
         switch (state)
         {
@@ -193,7 +221,7 @@ float Processor::computeGains (const float* detectorLeft, const float* detectorR
                 if (tests.isAbove (e))
                     state = GateState::Attack;
                 else
-                    targetDb = rangeDb;
+                    target = rangeTarget;
                 break;
 
             case GateState::Attack:
@@ -224,7 +252,7 @@ float Processor::computeGains (const float* detectorLeft, const float* detectorR
                 else if (--holdLeft <= 0)
                 {
                     state = GateState::Release;
-                    targetDb = rangeDb;
+                    target = rangeTarget;
                 }
                 break;
 
@@ -238,32 +266,46 @@ float Processor::computeGains (const float* detectorLeft, const float* detectorR
                     if (g <= closedBelowDb)
                         state = GateState::Closed;
 
-                    targetDb = rangeDb;
+                    target = rangeTarget;
                 }
                 break;
         }
 
-        const float newGainDb = envelope.process (targetDb);
-        lowestGainDb = std::min (lowestGainDb, newGainDb);
+        gain = ko::core::simd::onePoleStep<L> (gain, target, gainAttack, gainRelease);
+        lowest = L::min (gain, lowest);
 
-        // A settled gain keeps its factor: no power while the gate rests open or closed.
-        if (std::abs (newGainDb - gainDb) > gainResolutionDb)
-        {
-            gainDb = newGainDb;
-            gainLinear = ko::core::decibels::toGain (newGainDb);
-        }
-
-        gains[i] = gainLinear;
+        // A settled gain keeps its factor: the factor is redone only where the held value moves.
+        held = L::select (L::greater (L::abs (L::sub (gain, held)), resolution), gain, held);
+        L::storeFirst (heldDb + i, held);
     }
 
-    detector = level;
-    gainEnvelope = envelope;
+    detector.envelope.state = L::first (level);
+    gainEnvelope.state = L::first (gain);
     gateState = state;
     holdCounter = holdLeft;
-    lastGainDb = gainDb;
-    lastGainLinear = gainLinear;
+    lastGainDb = L::first (held);
 
-    return lowestGainDb;
+    return L::first (lowest);
+}
+
+void Processor::gainsFromHeldDb (const float* heldDb, float factorDb, float* gains, int numSamples) noexcept
+{
+    // Apart from the state machine, so that the power calls neither interrupt it nor wait on it; a
+    // gate resting open or closed makes none. lastGainLinear is the factor of factorDb.
+    float factor = lastGainLinear;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (heldDb[i] != factorDb)
+        {
+            factorDb = heldDb[i];
+            factor = ko::core::decibels::toGain (factorDb);
+        }
+
+        gains[i] = factor;
+    }
+
+    lastGainLinear = factor;
 }
 
 } // namespace ko::plugins::kogate

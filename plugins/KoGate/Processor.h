@@ -69,6 +69,9 @@ private:
 
     float computeGains (const float* detectorLeft, const float* detectorRight, float* gains, int numSamples,
                         const BlockSettings& settings) noexcept;
+    float runStateMachine (const float* detectorLeft, const float* detectorRight, float* heldDb, int numSamples,
+                           const BlockSettings& settings) noexcept;
+    void gainsFromHeldDb (const float* heldDb, float factorDb, float* gains, int numSamples) noexcept;
 
     std::atomic<float>* thresholdValue = nullptr;
     std::atomic<float>* attackValue = nullptr;

@@ -4,6 +4,7 @@
 // LanesAvx2.h).
 
 #include "core/dsp/simd/FilterBank.h"
+#include "core/dsp/simd/FilterStepLanes.h"
 #include "core/dsp/simd/LanesAvx2.h"
 
 namespace ko::core::simd
@@ -35,17 +36,7 @@ struct FilterLanes8
         _mm256_store_ps (bank.ic2, ic2);
     }
 
-    __m256 step (const __m256 x) noexcept
-    {
-        const __m256 e = _mm256_sub_ps (x, ic2);
-        const __m256 y =
-            _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (d0, x), _mm256_mul_ps (d1, ic1)), _mm256_mul_ps (d2, ic2));
-        const __m256 next1 = _mm256_add_ps (_mm256_mul_ps (e1, ic1), _mm256_mul_ps (b1, e));
-        const __m256 next2 = _mm256_add_ps (_mm256_add_ps (ic2, _mm256_mul_ps (b1, ic1)), _mm256_mul_ps (b2, e));
-        ic1 = next1;
-        ic2 = next2;
-        return y;
-    }
+    __m256 step (const __m256 x) noexcept { return filterStep<Avx2Lanes> ({ e1, b1, b2, d0, d1, d2 }, x, ic1, ic2); }
 
     /** Like step(), but lanes outside active keep their states (their outputs mean nothing). */
     __m256 maskedStep (const __m256 x, const __m256 active) noexcept

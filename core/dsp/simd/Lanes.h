@@ -40,6 +40,9 @@ struct ScalarLanes
     static Vec load (const float* p) noexcept { return *p; }
     static void store (float* p, Vec v) noexcept { *p = v; }
     static Vec broadcast (float x) noexcept { return x; }
+    static Vec loadFirst (const float* p) noexcept { return *p; }
+    static void storeFirst (float* p, Vec v) noexcept { *p = v; }
+    static float first (Vec v) noexcept { return v; }
 
     static Vec add (Vec a, Vec b) noexcept { return a + b; }
     static Vec sub (Vec a, Vec b) noexcept { return a - b; }
@@ -117,6 +120,11 @@ struct SseLanes
     static Vec load (const float* p) noexcept { return _mm_loadu_ps (p); }
     static void store (float* p, Vec v) noexcept { _mm_storeu_ps (p, v); }
     static Vec broadcast (float x) noexcept { return _mm_set1_ps (x); }
+
+    /** *p in lane 0, the other lanes 0: for recursions that keep one value in a register. */
+    static Vec loadFirst (const float* p) noexcept { return _mm_load_ss (p); }
+    static void storeFirst (float* p, Vec v) noexcept { _mm_store_ss (p, v); }
+    static float first (Vec v) noexcept { return _mm_cvtss_f32 (v); }
     static Vec set (float a, float b, float c, float d) noexcept { return _mm_setr_ps (a, b, c, d); }
 
     /** Stores one lane of v. */
@@ -175,6 +183,14 @@ struct SseLanes
         return _mm_cvtss_f32 (_mm_max_ss (v, _mm_shuffle_ps (v, v, 1)));
     }
 };
+#endif
+
+/** The type that keeps one value of a recursion in a register where selects need no branch: lane 0
+    of an SSE register on x86-64, a plain float elsewhere. */
+#if KO_SIMD_X86
+using RegisterLanes = SseLanes;
+#else
+using RegisterLanes = ScalarLanes;
 #endif
 
 } // namespace ko::core::simd

@@ -102,6 +102,9 @@ struct FmaLanes4
     static void store (float* p, Vec v) noexcept { _mm_storeu_ps (p, v); }
     static Vec broadcast (float x) noexcept { return _mm_set1_ps (x); }
     static Vec set (float a, float b, float c, float d) noexcept { return _mm_setr_ps (a, b, c, d); }
+    static Vec loadFirst (const float* p) noexcept { return _mm_load_ss (p); }
+    static void storeFirst (float* p, Vec v) noexcept { _mm_store_ss (p, v); }
+    static float first (Vec v) noexcept { return _mm_cvtss_f32 (v); }
 
     template <int lane>
     static void storeLane (float* p, Vec v) noexcept

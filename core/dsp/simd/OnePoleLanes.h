@@ -35,4 +35,16 @@ typename L::Vec onePoleStep (typename L::Vec state, typename L::Vec target, type
     }
 }
 
+/** onePoleStep with fewer operations and a longer chain: the coefficient is picked first and the
+    step made once (state = target + coef * (state - target), one rounding with fused multiply-adds).
+    For loops that run out of execution ports before the recursion's latency binds them. attackWhenFalling
+    picks the attack coefficient while the target is below the state instead of above it. */
+template <typename L, bool attackWhenFalling = false>
+typename L::Vec onePoleStepPickingFirst (typename L::Vec state, typename L::Vec target, typename L::Vec attackCoef,
+                                         typename L::Vec releaseCoef) noexcept
+{
+    const auto attack = attackWhenFalling ? L::less (target, state) : L::greater (target, state);
+    return L::mulAdd (L::select (attack, attackCoef, releaseCoef), L::sub (state, target), target);
+}
+
 } // namespace ko::core::simd

@@ -2,6 +2,7 @@
 // the filters' own per-sample results bit for bit.
 
 #include "plugins/KoDeEsser/BandSplitter.h"
+#include "core/dsp/simd/SimdLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -154,15 +155,16 @@ TEST_P (KoDeEsserBandSplitterBlocks, SplitMatchesTheFiltersSampleBySampleBitForB
         for (auto* f : filtersOf (*s))
             f->state[1] = { 0.375f, -0.25f };
 
-    std::vector<float> bands (4 * left.size());
+    std::vector<float> lowL (left.size()), lowR (left.size()), highL (left.size()), highR (left.size());
     int start = 0;
 
     for (const auto& [frequency, length] : { std::pair { c.firstHz, 300 }, std::pair { c.secondHz, 400 } })
     {
         blockwise.setFrequency (frequency);
         reference.setFrequency (frequency);
-        blockwise.split (left.data() + start, c.stereo ? right.data() + start : nullptr, bands.data() + 4 * start,
-                         length);
+        const auto at = static_cast<size_t> (start);
+        blockwise.split (left.data() + start, c.stereo ? right.data() + start : nullptr,
+                         { lowL.data() + at, lowR.data() + at, highL.data() + at, highR.data() + at }, length);
         start += length;
     }
 
@@ -178,10 +180,10 @@ TEST_P (KoDeEsserBandSplitterBlocks, SplitMatchesTheFiltersSampleBySampleBitForB
         const auto& part = i < 300 ? first : second;
         const size_t j = i < 300 ? i : i - 300;
         SCOPED_TRACE (i);
-        ASSERT_EQ (bands[4 * i + 0], part.lowL[j]);
-        ASSERT_EQ (bands[4 * i + 2], part.highL[j]);
-        ASSERT_EQ (bands[4 * i + 1], c.stereo ? part.lowR[j] : part.lowL[j]);
-        ASSERT_EQ (bands[4 * i + 3], c.stereo ? part.highR[j] : part.highL[j]);
+        ASSERT_EQ (lowL[i], part.lowL[j]);
+        ASSERT_EQ (highL[i], part.highL[j]);
+        ASSERT_EQ (lowR[i], c.stereo ? part.lowR[j] : part.lowL[j]);
+        ASSERT_EQ (highR[i], c.stereo ? part.highR[j] : part.highL[j]);
     }
 
     auto blockFilters = filtersOf (blockwise);
