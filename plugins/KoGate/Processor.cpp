@@ -1,11 +1,10 @@
 #include "Processor.h"
 
 #include "Parameters.h"
+#include "StateMachine.h"
 #include "core/RawParameterValue.h"
 #include "core/dsp/AtomicExtremes.h"
 #include "core/dsp/Decibels.h"
-#include "core/dsp/simd/Lanes.h"
-#include "core/dsp/simd/OnePoleLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,12 +26,6 @@ int holdSamplesFor (float holdMs, double sampleRate) noexcept
     const double samples = std::round (static_cast<double> (holdMs) * 0.001 * sampleRate);
     return static_cast<int> (std::clamp (samples, 0.0, static_cast<double> (std::numeric_limits<int>::max())));
 }
-
-/** The gain in dB above which an opening gate counts as open. */
-constexpr float openGainDb = -0.1f;
-
-/** How close to the range, in dB, a closing gate's gain must come to count as closed. */
-constexpr float closedWithinDb = 0.5f;
 
 /** The smallest move of the gain, in dB, that recomputes its linear factor. */
 constexpr float gainResolutionDb = 0.001f;
@@ -170,141 +163,59 @@ float Processor::gateChunk (float* left, float* right, bool stereo, int numSampl
 float Processor::computeGains (const float* detectorLeft, const float* detectorRight, float* gains, int numSamples,
                                const BlockSettings& settings) noexcept
 {
-    float heldDb[chunkSize];
+    float gainsDb[chunkSize];
 
-    const float factorDb = lastGainDb;
-    const float lowestGainDb = runStateMachine (detectorLeft, detectorRight, heldDb, numSamples, settings);
-    gainsFromHeldDb (heldDb, factorDb, gains, numSamples);
+    const float lowestGainDb = runStateMachine (detectorLeft, detectorRight, gainsDb, numSamples, settings);
+    factorsOf (gainsDb, gains, numSamples);
     return lowestGainDb;
 }
 
-float Processor::runStateMachine (const float* detectorLeft, const float* detectorRight, float* heldDb, int numSamples,
+float Processor::runStateMachine (const float* detectorLeft, const float* detectorRight, float* gainsDb, int numSamples,
                                   const BlockSettings& settings) noexcept
 {
-    // The recursions live in registers for the stretch and are written back at its end. Both
-    // envelopes attack while their target is above them (the detector, and the gain envelope with
-    // attackWhenFalling false) and step without a branch on the audio; the state machine branches
-    // only when the gate changes state.
-    using L = ko::core::simd::RegisterLanes;
-    using Vec = L::Vec;
+    GateLoop loop { detector.envelope.state,
+                    gainEnvelope.state,
+                    gateState,
+                    holdCounter,
+                    detector.envelope.attackCoef,
+                    detector.envelope.releaseCoef,
+                    gainEnvelope.attackCoef,
+                    gainEnvelope.releaseCoef,
+                    settings.rangeDb,
+                    settings.holdSamples,
+                    thresholds.openLevel,
+                    thresholds.hysteresisLevel };
 
-    const Vec levelAttack = L::broadcast (detector.envelope.attackCoef);
-    const Vec levelRelease = L::broadcast (detector.envelope.releaseCoef);
-    const Vec gainAttack = L::broadcast (gainEnvelope.attackCoef);
-    const Vec gainRelease = L::broadcast (gainEnvelope.releaseCoef);
-    const Vec rangeTarget = L::broadcast (settings.rangeDb);
-    const Vec openTarget = L::broadcast (0.0f);
-    const Vec resolution = L::broadcast (gainResolutionDb);
-    const auto tests = thresholds;
-    const float closedBelowDb = settings.rangeDb + closedWithinDb;
-    const int holdSamples = settings.holdSamples;
+    const float lowest = stateMachineLoop() (loop, detectorLeft, detectorRight, gainsDb, numSamples);
 
-    Vec level = L::broadcast (detector.envelope.state);
-    Vec gain = L::broadcast (gainEnvelope.state);
-    Vec held = L::broadcast (lastGainDb);
-    Vec lowest = L::broadcast (0.0f);
-    auto state = gateState;
-    int holdLeft = holdCounter;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const Vec peak = L::max (L::abs (L::loadFirst (detectorLeft + i)), L::abs (L::loadFirst (detectorRight + i)));
-        level = ko::core::simd::onePoleStep<L> (level, peak, levelAttack, levelRelease);
-
-        const float e = L::first (level);
-        const float g = L::first (gain);
-        Vec target = openTarget;
-
-        switch (state)
-        {
-            case GateState::Closed:
-                if (tests.isAbove (e))
-                    state = GateState::Attack;
-                else
-                    target = rangeTarget;
-                break;
-
-            case GateState::Attack:
-                if (g > openGainDb)
-                {
-                    state = GateState::Open;
-                }
-                else if (tests.isBelowHysteresis (e))
-                {
-                    state = GateState::Hold;
-                    holdLeft = holdSamples;
-                }
-                break;
-
-            case GateState::Open:
-                if (tests.isBelowHysteresis (e))
-                {
-                    state = GateState::Hold;
-                    holdLeft = holdSamples;
-                }
-                break;
-
-            case GateState::Hold:
-                if (tests.isAbove (e))
-                {
-                    state = GateState::Open;
-                }
-                else if (--holdLeft <= 0)
-                {
-                    state = GateState::Release;
-                    target = rangeTarget;
-                }
-                break;
-
-            case GateState::Release:
-                if (tests.isAbove (e))
-                {
-                    state = GateState::Attack;
-                }
-                else
-                {
-                    if (g <= closedBelowDb)
-                        state = GateState::Closed;
-
-                    target = rangeTarget;
-                }
-                break;
-        }
-
-        gain = ko::core::simd::onePoleStep<L> (gain, target, gainAttack, gainRelease);
-        lowest = L::min (gain, lowest);
-
-        // A settled gain keeps its factor: the factor is redone only where the held value moves.
-        held = L::select (L::greater (L::abs (L::sub (gain, held)), resolution), gain, held);
-        L::storeFirst (heldDb + i, held);
-    }
-
-    detector.envelope.state = L::first (level);
-    gainEnvelope.state = L::first (gain);
-    gateState = state;
-    holdCounter = holdLeft;
-    lastGainDb = L::first (held);
-
-    return L::first (lowest);
+    detector.envelope.state = loop.level;
+    gainEnvelope.state = loop.gainDb;
+    gateState = loop.state;
+    holdCounter = loop.holdLeft;
+    return lowest;
 }
 
-void Processor::gainsFromHeldDb (const float* heldDb, float factorDb, float* gains, int numSamples) noexcept
+void Processor::factorsOf (const float* gainsDb, float* gains, int numSamples) noexcept
 {
-    // Apart from the state machine, so that the power calls neither interrupt it nor wait on it; a
-    // gate resting open or closed makes none. lastGainLinear is the factor of factorDb.
+    // Apart from the state machine, so that the power calls neither interrupt its recursions nor
+    // wait on them. A settled gain keeps its factor: it is redone only where the gain has moved by
+    // more than the resolution since it was last worked out, so a gate resting open or closed makes
+    // no call.
+    float factorDb = lastGainDb;
     float factor = lastGainLinear;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        if (heldDb[i] != factorDb)
+        if (std::abs (gainsDb[i] - factorDb) > gainResolutionDb)
         {
-            factorDb = heldDb[i];
+            factorDb = gainsDb[i];
             factor = ko::core::decibels::toGain (factorDb);
         }
 
         gains[i] = factor;
     }
 
+    lastGainDb = factorDb;
     lastGainLinear = factor;
 }
 

@@ -69,9 +69,9 @@ private:
 
     float computeGains (const float* detectorLeft, const float* detectorRight, float* gains, int numSamples,
                         const BlockSettings& settings) noexcept;
-    float runStateMachine (const float* detectorLeft, const float* detectorRight, float* heldDb, int numSamples,
+    float runStateMachine (const float* detectorLeft, const float* detectorRight, float* gainsDb, int numSamples,
                            const BlockSettings& settings) noexcept;
-    void gainsFromHeldDb (const float* heldDb, float factorDb, float* gains, int numSamples) noexcept;
+    void factorsOf (const float* gainsDb, float* gains, int numSamples) noexcept;
 
     std::atomic<float>* thresholdValue = nullptr;
     std::atomic<float>* attackValue = nullptr;

@@ -44,42 +44,47 @@ ChannelLevels measureChannelScalar (const float* samples, int numSamples) noexce
 const CoreKernels scalarKernels { measureChannelScalar, levelsToDb<ScalarLanes>, gainsFromDb<ScalarLanes> };
 
 #if KO_SIMD_X86
-/** Eight samples a step in two SSE registers; each square widened to double in two more. maxps
-    returns its second operand when the first is NaN, so the running maximum passes NaN over. */
+/** Eight samples a step in two SSE registers. The squares are summed in float lanes over stretches
+    of widenEvery samples, each stretch's sums then widened and added in double: a handful of
+    values per lane, so the float sums stay within a few roundings. maxps returns its second
+    operand when the first is NaN, so the running maximum passes NaN over. */
 ChannelLevels measureChannelSse (const float* samples, int numSamples) noexcept
 {
     const __m128 sign = _mm_set1_ps (-0.0f);
     __m128 largest0 = _mm_setzero_ps(), largest1 = _mm_setzero_ps();
-    __m128d sum0 = _mm_setzero_pd(), sum1 = _mm_setzero_pd(), sum2 = _mm_setzero_pd(), sum3 = _mm_setzero_pd();
+    __m128d total = _mm_setzero_pd();
     int i = 0;
 
-    for (; i + 8 <= numSamples; i += 8)
+    while (i + 8 <= numSamples)
     {
-        const __m128 a = _mm_loadu_ps (samples + i);
-        const __m128 b = _mm_loadu_ps (samples + i + 4);
-        largest0 = _mm_max_ps (_mm_andnot_ps (sign, a), largest0);
-        largest1 = _mm_max_ps (_mm_andnot_ps (sign, b), largest1);
+        const int end = numSamples - i < widenEvery ? i + ((numSamples - i) & ~7) : i + widenEvery;
+        __m128 sum0 = _mm_setzero_ps(), sum1 = _mm_setzero_ps();
 
-        const __m128 a2 = _mm_mul_ps (a, a);
-        const __m128 b2 = _mm_mul_ps (b, b);
-        sum0 = _mm_add_pd (sum0, _mm_cvtps_pd (a2));
-        sum1 = _mm_add_pd (sum1, _mm_cvtps_pd (_mm_movehl_ps (a2, a2)));
-        sum2 = _mm_add_pd (sum2, _mm_cvtps_pd (b2));
-        sum3 = _mm_add_pd (sum3, _mm_cvtps_pd (_mm_movehl_ps (b2, b2)));
+        for (; i < end; i += 8)
+        {
+            const __m128 a = _mm_loadu_ps (samples + i);
+            const __m128 b = _mm_loadu_ps (samples + i + 4);
+            largest0 = _mm_max_ps (_mm_andnot_ps (sign, a), largest0);
+            largest1 = _mm_max_ps (_mm_andnot_ps (sign, b), largest1);
+            sum0 = _mm_add_ps (sum0, _mm_mul_ps (a, a));
+            sum1 = _mm_add_ps (sum1, _mm_mul_ps (b, b));
+        }
+
+        total = _mm_add_pd (total, _mm_add_pd (_mm_cvtps_pd (sum0), _mm_cvtps_pd (_mm_movehl_ps (sum0, sum0))));
+        total = _mm_add_pd (total, _mm_add_pd (_mm_cvtps_pd (sum1), _mm_cvtps_pd (_mm_movehl_ps (sum1, sum1))));
     }
 
     float largest = SseLanes::largest (_mm_max_ps (largest0, largest1));
-    const __m128d sum = _mm_add_pd (_mm_add_pd (sum0, sum1), _mm_add_pd (sum2, sum3));
-    double total = _mm_cvtsd_f64 (_mm_add_sd (sum, _mm_unpackhi_pd (sum, sum)));
+    double sum = _mm_cvtsd_f64 (_mm_add_sd (total, _mm_unpackhi_pd (total, total)));
 
     for (; i < numSamples; ++i)
     {
         const float x = samples[i];
         largest = std::max (largest, std::abs (x));
-        total += static_cast<double> (x * x);
+        sum += static_cast<double> (x * x);
     }
 
-    return { largest, total };
+    return { largest, sum };
 }
 
 const CoreKernels sseKernels { measureChannelSse, levelsToDb<SseLanes>, gainsFromDb<SseLanes> };

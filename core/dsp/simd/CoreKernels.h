@@ -9,9 +9,15 @@ struct ChannelLevels
     /** The largest absolute sample value (NaN samples are passed over). */
     float magnitude = 0.0f;
 
-    /** The sum of the squares, each formed in single precision and added in double precision. */
+    /** The sum of the squares, each formed in single precision. The plain version adds them in
+        double precision; the vector versions add them in float lanes over stretches of
+        widenEvery samples and those sums in double precision, which keeps the result within a
+        few roundings of a float (far below anything a meter shows). */
     double sumOfSquares = 0.0;
 };
+
+/** How many samples the vector versions of measureChannel sum in float lanes before widening. */
+constexpr int widenEvery = 256;
 
 /** The core's hot loops, in the version of one level (SimdLevel.h). */
 struct CoreKernels

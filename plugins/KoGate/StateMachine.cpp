@@ -1,0 +1,20 @@
+#include "StateMachine.h"
+
+#include "StateMachineLoop.h"
+#include "core/dsp/simd/Lanes.h"
+#include "core/dsp/simd/SimdLevel.h"
+
+namespace ko::plugins::kogate
+{
+
+StateMachineLoop stateMachineLoop() noexcept
+{
+    using ko::core::simd::Level;
+
+    if (ko::core::simd::activeLevel() == Level::scalar)
+        return runStateMachineOn<ko::core::simd::ScalarLanes>;
+
+    return runStateMachineOn<ko::core::simd::RegisterLanes>;
+}
+
+} // namespace ko::plugins::kogate
