@@ -4,6 +4,7 @@
 // needs, parameter setting, programme material and the processBlock loop over it.
 
 #include "core/ProcessorBase.h"
+#include "core/dsp/MeterSource.h"
 #include "core/dsp/simd/SimdLevel.h"
 
 #include <benchmark/benchmark.h>
@@ -90,27 +91,49 @@ juce::AudioBuffer<float> renderMaterial (int numBlocks, Frame frame)
     return material;
 }
 
-/** Times processBlock on one block after another of the material, played in a loop. Copying each
-    block in stands for the host handing it over; it costs well under a nanosecond per frame. */
-inline void runProcessBlock (benchmark::State& state, juce::AudioProcessor& processor,
-                             const juce::AudioBuffer<float>& material)
+/** Times work (block, its first sample's position in the material) on one block after another of
+    the material, played in a loop, with denormals flushed as in a processor's process call.
+    Copying each block in stands for the host handing it over; it costs well under a nanosecond per
+    frame. */
+template <typename Work>
+void runOnBlocks (benchmark::State& state, const juce::AudioBuffer<float>& material, Work&& work)
 {
+    const juce::ScopedNoDenormals noDenormals;
     const int numBlocks = material.getNumSamples() / blockSize;
     juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
     int position = 0;
 
     for (auto _ : state)
     {
         for (int c = 0; c < 2; ++c)
             block.copyFrom (c, 0, material, c, position * blockSize, blockSize);
-        position = (position + 1) % numBlocks;
 
-        processor.processBlock (block, midi);
+        work (block, position * blockSize);
+        position = (position + 1) % numBlocks;
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
 
     reportPerFrame (state);
+}
+
+/** Times processBlock on one block after another of the material, played in a loop. */
+inline void runProcessBlock (benchmark::State& state, juce::AudioProcessor& processor,
+                             const juce::AudioBuffer<float>& material)
+{
+    juce::MidiBuffer midi;
+    runOnBlocks (state, material, [&] (juce::AudioBuffer<float>& block, int) { processor.processBlock (block, midi); });
+}
+
+/** The level meters' part of a processor: an input and an output MeterSource on each block. */
+inline void runMeters (benchmark::State& state, const juce::AudioBuffer<float>& material)
+{
+    ko::core::MeterSource input, output;
+    runOnBlocks (state, material,
+                 [&] (juce::AudioBuffer<float>& block, int)
+                 {
+                     input.measure (block);
+                     output.measure (block);
+                 });
 }
 
 } // namespace ko::benchmarks

@@ -278,6 +278,7 @@ BENCHMARK (BM_SmoothBypass_SettledBypassed);
 
 void BM_MeterSource (benchmark::State& state)
 {
+    const AtLevel level (state, state.range (0));
     MeterSource meter;
     const auto input = noiseBlock();
 
@@ -289,6 +290,6 @@ void BM_MeterSource (benchmark::State& state)
 
     reportPerFrame (state);
 }
-BENCHMARK (BM_MeterSource);
+BENCHMARK (BM_MeterSource)->ArgName ("level")->ArgsProduct ({ everyLevel });
 
 } // namespace

@@ -2,10 +2,18 @@
 // material. One item is one stereo frame, so "per_sample" reads as the time one frame costs.
 
 #include "BenchmarkSupport.h"
+#include "core/dsp/Ballistics.h"
+#include "core/dsp/Decibels.h"
+#include "core/dsp/GainComputer.h"
+#include "core/dsp/LevelDetector.h"
+#include "core/dsp/simd/CoreKernels.h"
+#include "plugins/KoCompressor/Envelopes.h"
 #include "plugins/KoCompressor/Processor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -71,4 +79,92 @@ BENCHMARK (BM_KoCompressorProcessBlock)
     ->ArgNames ({ "variant", "level" })
     ->ArgsProduct ({ { defaults, detectorFilter, parallel, heavy, bypassed }, everyLevel });
 
+} // namespace
+
+// The compressor's parts on the same material and default settings, so that a change in
+// processBlock shows where it comes from: the meters, the static curve's level conversion, the
+// four recursions with the release blend, and the gain conversion.
+namespace
+{
+/** The detector's inputs and the static curve's gains of the whole material, worked out once. */
+struct CompressorInputs
+{
+    CompressorInputs()
+        : material (programmeMaterial())
+    {
+        const ko::core::GainComputer curve { -18.0f, 4.0f, 6.0f };
+
+        for (int i = 0; i < material.getNumSamples(); ++i)
+        {
+            const float l = material.getSample (0, i), r = material.getSample (1, i);
+            peak.push_back (ko::core::LevelDetector::peakOf (l, r));
+            meanSquare.push_back (ko::core::LevelDetector::meanSquareOf (l, r));
+            staticGainDb.push_back (curve.gainDb (ko::core::decibels::fastFromLevel (peak.back())));
+        }
+    }
+
+    juce::AudioBuffer<float> material;
+    std::vector<float> peak, meanSquare, staticGainDb;
+};
+
+void BM_KoCompressorMeters (benchmark::State& state)
+{
+    const AtLevel level (state, state.range (0));
+    runMeters (state, programmeMaterial());
+}
+BENCHMARK (BM_KoCompressorMeters)->ArgName ("level")->ArgsProduct ({ everyLevel });
+
+void BM_KoCompressorLevelsToDb (benchmark::State& state)
+{
+    const AtLevel level (state, state.range (0));
+    const CompressorInputs inputs;
+    float db[blockSize];
+
+    runOnBlocks (state, inputs.material,
+                 [&] (juce::AudioBuffer<float>&, int start)
+                 { ko::core::simd::coreKernels().levelsToDb (inputs.peak.data() + start, db, blockSize); });
+}
+BENCHMARK (BM_KoCompressorLevelsToDb)->ArgName ("level")->ArgsProduct ({ everyLevel });
+
+void BM_KoCompressorEnvelopes (benchmark::State& state)
+{
+    using namespace ko::plugins::kocompressor;
+    const AtLevel level (state, state.range (0));
+    const CompressorInputs inputs;
+
+    ko::core::Ballistics envelopes[4];
+    envelopes[0].prepare (sampleRate, false, 0.5f, 50.0f, 0.0f);
+    envelopes[1].prepare (sampleRate, false, 5.0f, 200.0f, 0.0f);
+    envelopes[2].prepare (sampleRate, true, 10.0f, 75.0f, 0.0f);
+    envelopes[3].prepare (sampleRate, true, 10.0f, 450.0f, 0.0f);
+
+    EnvelopeSet set {
+        { 0.0f, 0.0f, 0.0f, 0.0f },
+        { envelopes[0].attackCoef, envelopes[1].attackCoef, envelopes[2].attackCoef, envelopes[3].attackCoef },
+        { envelopes[0].releaseCoef, envelopes[1].releaseCoef, envelopes[2].releaseCoef, envelopes[3].releaseCoef }
+    };
+
+    float gainDb[blockSize], peak[blockSize], meanSquare[blockSize], fast[blockSize], slow[blockSize];
+
+    runOnBlocks (state, inputs.material,
+                 [&] (juce::AudioBuffer<float>&, int start)
+                 {
+                     std::copy_n (inputs.staticGainDb.data() + start, blockSize, gainDb);
+                     envelopeLoop() (inputs.peak.data() + start, inputs.meanSquare.data() + start, gainDb,
+                                     { peak, meanSquare, fast, slow }, blockSize, set);
+                 });
+}
+BENCHMARK (BM_KoCompressorEnvelopes)->ArgName ("level")->ArgsProduct ({ everyLevel });
+
+void BM_KoCompressorGainsFromDb (benchmark::State& state)
+{
+    const AtLevel level (state, state.range (0));
+    const CompressorInputs inputs;
+    float gains[blockSize];
+
+    runOnBlocks (state, inputs.material,
+                 [&] (juce::AudioBuffer<float>&, int start)
+                 { ko::core::simd::coreKernels().gainsFromDb (inputs.staticGainDb.data() + start, gains, blockSize); });
+}
+BENCHMARK (BM_KoCompressorGainsFromDb)->ArgName ("level")->ArgsProduct ({ everyLevel });
 } // namespace

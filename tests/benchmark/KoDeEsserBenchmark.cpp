@@ -4,10 +4,14 @@
 // frame; "per_sample" reads as the time of one frame.
 
 #include "BenchmarkSupport.h"
+#include "core/dsp/Ballistics.h"
+#include "plugins/KoDeEsser/BandSplitter.h"
+#include "plugins/KoDeEsser/DeEssKernels.h"
 #include "plugins/KoDeEsser/Processor.h"
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -47,4 +51,90 @@ void BM_KoDeEsserProcessBlock (benchmark::State& state)
 }
 BENCHMARK (BM_KoDeEsserProcessBlock)->ArgName ("level")->ArgsProduct ({ everyLevel });
 
+} // namespace
+
+// The de-esser's parts on the same material and settings: the meters, the band split alone, and the
+// whole per-sample kernel (split, detector, curve, gain envelope and output).
+namespace
+{
+using namespace ko::plugins::kodeesser;
+
+void BM_KoDeEsserMeters (benchmark::State& state)
+{
+    const AtLevel level (state, state.range (0));
+    runMeters (state, programme());
+}
+BENCHMARK (BM_KoDeEsserMeters)->ArgName ("level")->ArgsProduct ({ everyLevel });
+
+/** A splitter at 6 kHz and the kernel's work space for one block. */
+struct DeEsserParts
+{
+    DeEsserParts()
+        : work (4 * blockSize)
+        , meanSquare (blockSize)
+        , gains (blockSize)
+        , weights (blockSize, 1.0f)
+    {
+        splitter.prepare (sampleRate);
+        splitter.setFrequency (6000.0f);
+    }
+
+    SplitBands bands()
+    {
+        return { work.data(), work.data() + blockSize, work.data() + 2 * blockSize, work.data() + 3 * blockSize };
+    }
+
+    BandSplitter splitter;
+    std::vector<float> work, meanSquare, gains, weights;
+};
+
+void BM_KoDeEsserSplit (benchmark::State& state)
+{
+    const AtLevel level (state, state.range (0));
+    DeEsserParts parts;
+
+    runOnBlocks (
+        state, programme(),
+        [&] (juce::AudioBuffer<float>& block, int)
+        { parts.splitter.split (block.getReadPointer (0), block.getReadPointer (1), parts.bands(), blockSize); });
+}
+BENCHMARK (BM_KoDeEsserSplit)->ArgName ("level")->ArgsProduct ({ everyLevel });
+
+void BM_KoDeEsserKernel (benchmark::State& state)
+{
+    const AtLevel level (state, state.range (0));
+    DeEsserParts parts;
+    ko::core::Ballistics detector, envelope;
+    detector.prepare (sampleRate, false, 0.5f, 60.0f, 0.0f);
+    envelope.prepare (sampleRate, true, 0.5f, 60.0f, 0.0f);
+    Smoother detectorState { 0.0f, detector.attackCoef, detector.releaseCoef };
+    Smoother envelopeState { 0.0f, envelope.attackCoef, envelope.releaseCoef };
+
+    runOnBlocks (state, programme(),
+                 [&] (juce::AudioBuffer<float>& block, int)
+                 {
+                     float* const left = block.getWritePointer (0);
+                     float* const right = block.getWritePointer (1);
+                     DeEssBlock b { parts.splitter.loadBank (true),
+                                    left,
+                                    right,
+                                    left,
+                                    right,
+                                    blockSize,
+                                    parts.bands(),
+                                    parts.meanSquare.data(),
+                                    parts.gains.data(),
+                                    parts.weights.data(),
+                                    detectorState,
+                                    envelopeState,
+                                    -30.0f,
+                                    12.0f,
+                                    0.0f };
+                     deEssKernels().deEss (b);
+                     parts.splitter.storeBank (b.bank, true);
+                     detectorState = b.detector;
+                     envelopeState = b.envelope;
+                 });
+}
+BENCHMARK (BM_KoDeEsserKernel)->ArgName ("level")->ArgsProduct ({ everyLevel });
 } // namespace

@@ -51,10 +51,14 @@ void BM_KoEQProcessBlock (benchmark::State& state)
 }
 BENCHMARK (BM_KoEQProcessBlock)->ArgNames ({ "hpf", "level" })->ArgsProduct ({ { 1, 0 }, everyLevel });
 
-} // namespace
-
-namespace
+// The equaliser's parts on the same material and settings: the meters and the filter passes.
+void BM_KoEQMeters (benchmark::State& state)
 {
+    const AtLevel level (state, state.range (0));
+    runMeters (state, programme());
+}
+BENCHMARK (BM_KoEQMeters)->ArgName ("level")->ArgsProduct ({ everyLevel });
+
 // The equaliser's filter passes alone: high-pass, low shelf, bell and high shelf over a stereo block.
 void BM_KoEQFilters (benchmark::State& state)
 {
@@ -75,22 +79,11 @@ void BM_KoEQFilters (benchmark::State& state)
         chain[f] = &filters[f];
     }
 
-    const auto material = programme();
-    juce::AudioBuffer<float> block (2, blockSize);
-    int position = 0;
-    const int numBlocks = material.getNumSamples() / blockSize;
-
-    for (auto _ : state)
-    {
-        for (int c = 0; c < 2; ++c)
-            block.copyFrom (c, 0, material, c, position * blockSize, blockSize);
-        position = (position + 1) % numBlocks;
-
-        ko::plugins::koeq::processCascade (chain, 4, block.getWritePointer (0), block.getWritePointer (1), blockSize);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-    }
-
-    reportPerFrame (state);
+    runOnBlocks (state, programme(),
+                 [&] (juce::AudioBuffer<float>& block, int) {
+                     ko::plugins::koeq::processCascade (chain, 4, block.getWritePointer (0), block.getWritePointer (1),
+                                                        blockSize);
+                 });
 }
 BENCHMARK (BM_KoEQFilters)->ArgName ("level")->ArgsProduct ({ everyLevel });
 } // namespace

@@ -7,7 +7,11 @@
 // range -80 dB, detector high-pass off), 1 = the same with the detector high-pass at 150 Hz.
 
 #include "BenchmarkSupport.h"
+#include "core/dsp/Ballistics.h"
+#include "plugins/KoGate/DelayLine.h"
+#include "plugins/KoGate/DetectorThresholds.h"
 #include "plugins/KoGate/Processor.h"
+#include "plugins/KoGate/StateMachine.h"
 
 #include <cmath>
 #include <random>
@@ -47,4 +51,62 @@ void BM_KoGateProcessBlock (benchmark::State& state)
 }
 BENCHMARK (BM_KoGateProcessBlock)->ArgNames ({ "hpf", "level" })->ArgsProduct ({ { 0, 1 }, everyLevel });
 
+} // namespace
+
+// The gate's parts on the same material and default settings: the meters, the detector with the
+// state machine and the gain envelope, and the lookahead delay.
+namespace
+{
+void BM_KoGateMeters (benchmark::State& state)
+{
+    const AtLevel level (state, state.range (0));
+    runMeters (state, programme());
+}
+BENCHMARK (BM_KoGateMeters)->ArgName ("level")->ArgsProduct ({ everyLevel });
+
+void BM_KoGateStateMachine (benchmark::State& state)
+{
+    using namespace ko::plugins::kogate;
+    const AtLevel level (state, state.range (0));
+
+    ko::core::Ballistics detector, gain;
+    detector.prepare (sampleRate, false, 0.1f, 2.0f, 0.0f);
+    gain.prepare (sampleRate, false, 1.0f, 200.0f, -80.0f);
+    DetectorThresholds thresholds;
+    thresholds.setThreshold (-40.0f);
+
+    GateLoop loop { 0.0f,
+                    -80.0f,
+                    GateState::Closed,
+                    0,
+                    detector.attackCoef,
+                    detector.releaseCoef,
+                    gain.attackCoef,
+                    gain.releaseCoef,
+                    -80.0f,
+                    static_cast<int> (std::lround (0.05 * sampleRate)),
+                    thresholds.openLevel,
+                    thresholds.hysteresisLevel };
+    float gainsDb[blockSize];
+
+    runOnBlocks (state, programme(),
+                 [&] (juce::AudioBuffer<float>& block, int) {
+                     stateMachineLoop() (loop, block.getReadPointer (0), block.getReadPointer (1), gainsDb, blockSize);
+                 });
+}
+BENCHMARK (BM_KoGateStateMachine)->ArgName ("level")->ArgsProduct ({ everyLevel });
+
+void BM_KoGateLookahead (benchmark::State& state)
+{
+    ko::plugins::kogate::DelayLine lookahead;
+    lookahead.prepare (2, static_cast<int> (std::lround (0.0015 * sampleRate)));
+
+    runOnBlocks (state, programme(),
+                 [&] (juce::AudioBuffer<float>& block, int)
+                 {
+                     lookahead.processBlock (0, block.getWritePointer (0), blockSize);
+                     lookahead.processBlock (1, block.getWritePointer (1), blockSize);
+                 });
+}
+BENCHMARK (BM_KoGateLookahead);
 } // namespace
