@@ -19,6 +19,8 @@ if [[ $what == test ]]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xauth libxtst-dev)
   # The embedded fonts' sources (scripts/update-fonts.sh) and the check of their tables.
   packages+=(fonts-manrope fonts-karmilla fonts-inter-variable python3)
+  # qemu-user runs the engines and the built modules on an emulated processor without AVX.
+  packages+=(qemu-user)
 fi
 
 install_missing_packages "${packages[@]}"
