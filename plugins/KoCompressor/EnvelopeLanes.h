@@ -62,13 +62,4 @@ void blendReleases (const EnvelopeScratch& in, float* gainDb, int n) noexcept
                       });
 }
 
-/** EnvelopeLoop on a four-lane type for the recursions and a type of any width for the blend. */
-template <typename Lanes4, typename Lanes>
-void runEnvelopeLanes (const float* peakIn, const float* meanSquareIn, float* gainDb, const EnvelopeScratch& scratch,
-                       int n, EnvelopeSet& set) noexcept
-{
-    stepEnvelopeLanes<Lanes4> (peakIn, meanSquareIn, gainDb, scratch, n, set);
-    blendReleases<Lanes> (scratch, gainDb, n);
-}
-
 } // namespace ko::plugins::kocompressor

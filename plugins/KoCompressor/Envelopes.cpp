@@ -42,6 +42,20 @@ void runEnvelopesPlain (const float* peakIn, const float* meanSquareIn, float* g
     stepEnvelopesPlain (peakIn, meanSquareIn, gainDb, scratch, n, set);
     blendReleases<ko::core::simd::ScalarLanes> (scratch, gainDb, n);
 }
+
+void runEnvelopesSse (const float* peakIn, const float* meanSquareIn, float* gainDb, const EnvelopeScratch& scratch,
+                      int n, EnvelopeSet& set) noexcept
+{
+    stepEnvelopeLanes<ko::core::simd::SseLanes> (peakIn, meanSquareIn, gainDb, scratch, n, set);
+    blendReleases<ko::core::simd::SseLanes> (scratch, gainDb, n);
+}
+
+void runEnvelopesAvx2 (const float* peakIn, const float* meanSquareIn, float* gainDb, const EnvelopeScratch& scratch,
+                       int n, EnvelopeSet& set) noexcept
+{
+    stepEnvelopeLanes<ko::core::simd::SseLanes> (peakIn, meanSquareIn, gainDb, scratch, n, set);
+    avx2::blendReleases (scratch, gainDb, n);
+}
 } // namespace
 
 EnvelopeLoop envelopeLoop() noexcept
@@ -51,9 +65,9 @@ EnvelopeLoop envelopeLoop() noexcept
     switch (activeLevel())
     {
         case Level::avx2:
-            return avx2::runEnvelopes;
+            return runEnvelopesAvx2;
         case Level::sse:
-            return runEnvelopeLanes<SseLanes, SseLanes>;
+            return runEnvelopesSse;
         default:
             return runEnvelopesPlain;
     }

@@ -23,9 +23,10 @@ struct EnvelopeScratch
 };
 
 /** Steps the four recursions over n samples, the detectors toward peakIn[i] and meanSquareIn[i],
-    both gain envelopes toward the static gain gainDb[i]; each step is Ballistics' own (the plain
-    and SSE loops round exactly as it does, the AVX2 loop within a rounding). Then replaces each
-    gainDb[i] by the release blend: (1 - w) slow + w fast, with the crest weight
+    both gain envelopes toward the static gain gainDb[i]; each step is Ballistics' own and rounds
+    exactly as it does in every version (fused multiply-adds would round differently, and over the
+    slowest releases those differences add up to more than -120 dB). Then replaces each gainDb[i] by
+    the release blend: (1 - w) slow + w fast, with the crest weight
     w = clamp ((peak / max (rms, 1e-6) - 1.5) / 3, 0, 1). The set keeps the last states. */
 using EnvelopeLoop = void (*) (const float* peakIn, const float* meanSquareIn, float* gainDb,
                                const EnvelopeScratch& scratch, int n, EnvelopeSet& set) noexcept;
@@ -35,9 +36,9 @@ EnvelopeLoop envelopeLoop() noexcept;
 
 namespace avx2
 {
-/** The loop for AVX2 and FMA (EnvelopesAvx2.cpp). */
-void runEnvelopes (const float* peakIn, const float* meanSquareIn, float* gainDb, const EnvelopeScratch& scratch, int n,
-                   EnvelopeSet& set) noexcept;
+/** The release blend in eight lanes (EnvelopesAvx2.cpp); the AVX2 version's recursions are the SSE
+    ones, whose SSE4.1 blend takes one micro-operation to AVX's three. */
+void blendReleases (const EnvelopeScratch& in, float* gainDb, int n) noexcept;
 } // namespace avx2
 
 } // namespace ko::plugins::kocompressor

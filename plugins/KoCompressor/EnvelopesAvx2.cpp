@@ -1,4 +1,4 @@
-// The compressor's recursions for AVX2 and FMA. Built with -mavx2 -mfma; see
+// The compressor's release blend for AVX2. Built with -mavx2 -mfma; see
 // core/dsp/simd/LanesAvx2.h for what such a file may and may not call.
 
 #include "EnvelopeLanes.h"
@@ -7,11 +7,9 @@
 namespace ko::plugins::kocompressor::avx2
 {
 
-void runEnvelopes (const float* peakIn, const float* meanSquareIn, float* gainDb, const EnvelopeScratch& scratch, int n,
-                   EnvelopeSet& set) noexcept
+void blendReleases (const EnvelopeScratch& in, float* gainDb, int n) noexcept
 {
-    runEnvelopeLanes<ko::core::simd::FmaLanes4, ko::core::simd::Avx2Lanes> (peakIn, meanSquareIn, gainDb, scratch, n,
-                                                                            set);
+    kocompressor::blendReleases<ko::core::simd::Avx2Lanes> (in, gainDb, n);
 }
 
 } // namespace ko::plugins::kocompressor::avx2

@@ -60,6 +60,41 @@ public:
         }
     }
 
+    /** processBlock() with each delayed sample multiplied by gains[i] on its way out: one pass where
+        the gate would otherwise make two. */
+    void processBlock (int channel, float* samples, const float* gains, int numSamples) noexcept
+    {
+        if (length == 0 || !hasRing (channel))
+        {
+            for (int i = 0; i < numSamples; ++i)
+                samples[i] *= gains[i];
+
+            return;
+        }
+
+        float* const ring = rings[static_cast<std::size_t> (channel)].data();
+        int& position = positions[static_cast<std::size_t> (channel)];
+
+        for (int i = 0; i < numSamples;)
+        {
+            const int run = std::min (numSamples - i, length - position);
+            float* const slots = ring + position;
+
+            for (int j = 0; j < run; ++j)
+            {
+                const float in = samples[i + j];
+                samples[i + j] = gains[i + j] * slots[j];
+                slots[j] = in;
+            }
+
+            i += run;
+            position += run;
+
+            if (position == length)
+                position = 0;
+        }
+    }
+
     /** Zeroes every ring that holds a NaN or an infinity, and says whether any did. Such a sample
         would otherwise still leave the delay after the input has become finite again. */
     bool resetIfNonFinite() noexcept;

@@ -148,14 +148,10 @@ float Processor::gateChunk (float* left, float* right, bool stereo, int numSampl
     const float lowestGainDb = computeGains (heard.left, heard.right, gains, numSamples, settings);
 
     // Only the audio passes through the lookahead; the detector has seen it as it arrived.
-    lookahead.processBlock (0, left, numSamples);
-    juce::FloatVectorOperations::multiply (left, gains, numSamples);
+    lookahead.processBlock (0, left, gains, numSamples);
 
     if (stereo)
-    {
-        lookahead.processBlock (1, right, numSamples);
-        juce::FloatVectorOperations::multiply (right, gains, numSamples);
-    }
+        lookahead.processBlock (1, right, gains, numSamples);
 
     return lowestGainDb;
 }

@@ -24,7 +24,8 @@ float runStateMachineOn (GateLoop& loop, const float* detectorLeft, const float*
     const Vec rangeTarget = L::broadcast (loop.rangeDb);
     const Vec openTarget = L::broadcast (0.0f);
     const float closedBelowDb = loop.rangeDb + closedWithinDb;
-    const float openLevel = loop.openLevel, hysteresisLevel = loop.hysteresisLevel;
+    const float openLevel = loop.openLevel;
+    const float hysteresisLevel = loop.hysteresisLevel;
     const int holdSamples = loop.holdSamples;
 
     Vec level = L::broadcast (loop.level);
@@ -33,77 +34,128 @@ float runStateMachineOn (GateLoop& loop, const float* detectorLeft, const float*
     auto state = loop.state;
     int holdLeft = loop.holdLeft;
 
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+
+    // The detector's step on sample i; returns the new level.
+    const auto detect = [&]
     {
         const Vec peak = L::max (L::abs (L::loadFirst (detectorLeft + i)), L::abs (L::loadFirst (detectorRight + i)));
         level = ko::core::simd::onePoleStep<L> (level, peak, levelAttack, levelRelease);
+        return L::first (level);
+    };
 
-        // The level tests of DetectorThresholds: above the threshold, below the hysteresis one.
-        const float e = L::first (level);
-        const bool above = e >= openLevel;
-        const bool belowHysteresis = !(e >= hysteresisLevel);
-        const float g = L::first (gain);
-        Vec target = openTarget;
+    // The gain envelope's step on sample i toward target, then on to the next sample.
+    const auto advance = [&] (Vec target)
+    {
+        gain = ko::core::simd::onePoleStep<L> (gain, target, gainAttack, gainRelease);
+        lowest = L::min (gain, lowest);
+        L::storeFirst (gainsDb + i, gain);
+        ++i;
+    };
 
+    // One loop per state, left on the sample that changes it: the test in each loop is the only
+    // branch, taken once per change. The level tests are those of DetectorThresholds (above the
+    // threshold: at least openLevel; below the hysteresis threshold: not at least hysteresisLevel),
+    // and g is the gain before the sample's step.
+    while (i < numSamples)
+    {
         switch (state)
         {
             case GateState::Closed:
-                if (above)
-                    state = GateState::Attack;
-                else
-                    target = rangeTarget;
+                while (i < numSamples)
+                {
+                    if (detect() >= openLevel)
+                    {
+                        state = GateState::Attack;
+                        advance (openTarget);
+                        break;
+                    }
+
+                    advance (rangeTarget);
+                }
                 break;
 
             case GateState::Attack:
-                if (g > openGainDb)
+                while (i < numSamples)
                 {
-                    state = GateState::Open;
-                }
-                else if (belowHysteresis)
-                {
-                    state = GateState::Hold;
-                    holdLeft = holdSamples;
+                    const float e = detect();
+
+                    if (L::first (gain) > openGainDb)
+                    {
+                        state = GateState::Open;
+                        advance (openTarget);
+                        break;
+                    }
+
+                    if (!(e >= hysteresisLevel))
+                    {
+                        state = GateState::Hold;
+                        holdLeft = holdSamples;
+                        advance (openTarget);
+                        break;
+                    }
+
+                    advance (openTarget);
                 }
                 break;
 
             case GateState::Open:
-                if (belowHysteresis)
+                while (i < numSamples)
                 {
-                    state = GateState::Hold;
-                    holdLeft = holdSamples;
+                    if (!(detect() >= hysteresisLevel))
+                    {
+                        state = GateState::Hold;
+                        holdLeft = holdSamples;
+                        advance (openTarget);
+                        break;
+                    }
+
+                    advance (openTarget);
                 }
                 break;
 
             case GateState::Hold:
-                if (above)
+                while (i < numSamples)
                 {
-                    state = GateState::Open;
-                }
-                else if (--holdLeft <= 0)
-                {
-                    state = GateState::Release;
-                    target = rangeTarget;
+                    if (detect() >= openLevel)
+                    {
+                        state = GateState::Open;
+                        advance (openTarget);
+                        break;
+                    }
+
+                    if (--holdLeft <= 0)
+                    {
+                        state = GateState::Release;
+                        advance (rangeTarget);
+                        break;
+                    }
+
+                    advance (openTarget);
                 }
                 break;
 
             case GateState::Release:
-                if (above)
+                while (i < numSamples)
                 {
-                    state = GateState::Attack;
-                }
-                else
-                {
-                    if (g <= closedBelowDb)
-                        state = GateState::Closed;
+                    if (detect() >= openLevel)
+                    {
+                        state = GateState::Attack;
+                        advance (openTarget);
+                        break;
+                    }
 
-                    target = rangeTarget;
+                    if (L::first (gain) <= closedBelowDb)
+                    {
+                        state = GateState::Closed;
+                        advance (rangeTarget);
+                        break;
+                    }
+
+                    advance (rangeTarget);
                 }
                 break;
         }
-
-        gain = ko::core::simd::onePoleStep<L> (gain, target, gainAttack, gainRelease);
-        lowest = L::min (gain, lowest);
-        L::storeFirst (gainsDb + i, gain);
     }
 
     loop.level = L::first (level);

@@ -3,8 +3,8 @@
 // Fast level and gain conversions for the dynamics processors' per-sample loops, on any lane type
 // of Lanes.h or LanesAvx2.h: no branches and no library calls, so a loop over a block runs them
 // on whole vectors. Both stay within 1e-4 dB of the exact conversions (ko::core::decibels), far
-// below anything audible; with FMA lanes the polynomials round once per step and land a little
-// closer still. Templates only: every instantiation is compiled for its own lane type.
+// below anything audible, and every lane type without fused multiply-adds gives the same numbers.
+// Templates only: every instantiation is compiled for its own lane type.
 
 #include <limits>
 

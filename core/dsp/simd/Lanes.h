@@ -8,7 +8,7 @@
 // mul, div, min, max, abs, sqrt and mulAdd (a * b + c: two roundings, or one with FMA), the
 // comparisons greater, greaterEqual, less (masks), select, the bit operations the fast
 // conversions need, and lowest/largest across the lanes. fusedMultiplyAdd says whether mulAdd rounds
-// once; such types also offer negMulAdd (c - a * b, rounded once).
+// once.
 
 #include <cmath>
 #include <cstdint>

@@ -21,7 +21,10 @@ namespace ko::core::simd
 namespace
 {
 
-/** Eight floats in an AVX register; mulAdd rounds once. */
+/** Eight floats in an AVX register. mulAdd multiplies, then adds, so that the element-wise loops
+    give the plain version's numbers: a fused multiply-add in a level conversion moves its result by
+    a few roundings of the dB value, which a compressor's gain would carry to its output at more
+    than -120 dB of full scale. */
 struct Avx2Lanes
 {
     using Vec = __m256;
@@ -29,7 +32,7 @@ struct Avx2Lanes
     using Int = __m256i;
 
     static constexpr int width = 8;
-    static constexpr bool fusedMultiplyAdd = true;
+    static constexpr bool fusedMultiplyAdd = false;
 
     static Vec load (const float* p) noexcept { return _mm256_loadu_ps (p); }
     static void store (float* p, Vec v) noexcept { _mm256_storeu_ps (p, v); }
@@ -39,8 +42,7 @@ struct Avx2Lanes
     static Vec sub (Vec a, Vec b) noexcept { return _mm256_sub_ps (a, b); }
     static Vec mul (Vec a, Vec b) noexcept { return _mm256_mul_ps (a, b); }
     static Vec div (Vec a, Vec b) noexcept { return _mm256_div_ps (a, b); }
-    static Vec mulAdd (Vec a, Vec b, Vec c) noexcept { return _mm256_fmadd_ps (a, b, c); }
-    static Vec negMulAdd (Vec a, Vec b, Vec c) noexcept { return _mm256_fnmadd_ps (a, b, c); }
+    static Vec mulAdd (Vec a, Vec b, Vec c) noexcept { return _mm256_add_ps (_mm256_mul_ps (a, b), c); }
     static Vec min (Vec a, Vec b) noexcept { return _mm256_min_ps (a, b); }
     static Vec max (Vec a, Vec b) noexcept { return _mm256_max_ps (a, b); }
     static Vec abs (Vec a) noexcept { return _mm256_andnot_ps (_mm256_set1_ps (-0.0f), a); }
@@ -88,8 +90,8 @@ struct Avx2Lanes
     }
 };
 
-/** Four floats in the low half of an AVX register, with fused multiply-adds: for recursions that
-    have four lanes of work, where eight would sit half empty. */
+/** Four floats in the low half of an AVX register, with fused multiply-adds (each rounds once): for
+    recursions in lane 0, where the fused step takes one operation instead of two. */
 struct FmaLanes4
 {
     using Vec = __m128;
@@ -116,7 +118,6 @@ struct FmaLanes4
     static Vec sub (Vec a, Vec b) noexcept { return _mm_sub_ps (a, b); }
     static Vec mul (Vec a, Vec b) noexcept { return _mm_mul_ps (a, b); }
     static Vec mulAdd (Vec a, Vec b, Vec c) noexcept { return _mm_fmadd_ps (a, b, c); }
-    static Vec negMulAdd (Vec a, Vec b, Vec c) noexcept { return _mm_fnmadd_ps (a, b, c); }
     static Vec min (Vec a, Vec b) noexcept { return _mm_min_ps (a, b); }
     static Vec max (Vec a, Vec b) noexcept { return _mm_max_ps (a, b); }
     static Vec abs (Vec a) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), a); }

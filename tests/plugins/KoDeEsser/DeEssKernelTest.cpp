@@ -1,8 +1,9 @@
 // The de-esser's per-sample kernel on its own: the detector it steps inside the band split, the
 // curve's targets, the gain envelope it steps a stretch behind, and the output, against the same
 // steps written out sample by sample. The plain and SSE versions must round exactly as those
-// steps; the AVX2 version rounds once per smoother step and converts levels with the fast
-// conversions, so it is held to a rounding. How a block is cut must never change a result.
+// steps, apart from the fast level and gain conversions, which stand for log10 and pow within
+// 1e-4 dB; the AVX2 version's smoothers round once per step, so they are held to a rounding. How a
+// block is cut must never change a result.
 
 #include "core/dsp/Decibels.h"
 #include "core/dsp/GainComputer.h"

@@ -46,6 +46,41 @@ TEST_P (KoGateDelayLine, ReturnsWhatWentInLengthStepsEarlier)
         }
 }
 
+// The scaled block form multiplies each delayed sample by its gain on the way out: exactly the
+// delay followed by the multiplication, whatever the block sizes, and the ring keeps the input.
+TEST_P (KoGateDelayLine, ScaledBlocksAreTheDelayTimesTheGains)
+{
+    const int length = GetParam();
+    DelayLine plain, scaled;
+    plain.prepare (1, length);
+    scaled.prepare (1, length);
+
+    constexpr int total = 500;
+    std::vector<float> input, gains, expected, output;
+    for (int i = 0; i < total; ++i)
+    {
+        input.push_back (static_cast<float> (1 + i) * 0.37f);
+        gains.push_back (1.0f / static_cast<float> (3 + i % 11));
+    }
+
+    expected = input;
+    output = input;
+
+    for (int start = 0, size = 1; start < total; start += size, size = size % 37 + 5)
+    {
+        const int n = std::min (size, total - start);
+        plain.processBlock (0, expected.data() + start, n);
+        for (int i = start; i < start + n; ++i)
+            expected[static_cast<size_t> (i)] *= gains[static_cast<size_t> (i)];
+
+        scaled.processBlock (0, output.data() + start, gains.data() + start, n);
+    }
+
+    EXPECT_EQ (output, expected);
+    EXPECT_EQ (scaled.rings, plain.rings);
+    EXPECT_EQ (scaled.positions, plain.positions);
+}
+
 INSTANTIATE_TEST_SUITE_P (Lengths, KoGateDelayLine, ::testing::Values (0, 1, 3, 72, 288));
 
 TEST (KoGateDelayLineEdges, ChannelsWithoutARingAndNegativeLengthsPassThrough)

@@ -49,12 +49,10 @@ std::vector<float> sweep (float lo, float hi, std::uint32_t stride)
 }
 
 /** The conversion of every value one at a time and through the block kernel of the active level,
-    which must agree with it within rounding (the vector versions may fuse multiply-adds): within
-    absolute + relative times the value. The block runs at an odd offset and length, so that the
-    last values take the kernel's short stretch. */
+    which must give the same numbers (every version rounds as the plain one). The block runs at an
+    odd offset and length, so that the last values take the kernel's short stretch. */
 template <typename One, typename Block>
-std::vector<float> convertBothWays (const std::vector<float>& in, One one, Block block, double absolute,
-                                    double relative)
+std::vector<float> convertBothWays (const std::vector<float>& in, One one, Block block)
 {
     std::vector<float> single (in.size()), blocked (in.size() + 1);
 
@@ -65,8 +63,8 @@ std::vector<float> convertBothWays (const std::vector<float>& in, One one, Block
 
     for (size_t i = 0; i < in.size(); ++i)
     {
-        const double allowed = absolute + relative * std::abs (static_cast<double> (single[i]));
-        EXPECT_LE (std::abs (static_cast<double> (blocked[i + 1]) - single[i]), allowed) << "at " << in[i];
+        EXPECT_TRUE (blocked[i + 1] == single[i] || (std::isnan (blocked[i + 1]) && std::isnan (single[i])))
+            << "at " << in[i] << ": " << blocked[i + 1] << " and " << single[i];
     }
 
     blocked.erase (blocked.begin());
@@ -91,7 +89,7 @@ TEST (FastDecibels, LevelInDbWithinBoundFromMinus120ToPlus24Db)
     const auto octave = sweep (1.0f, 2.0f, 1);
     levels.insert (levels.end(), octave.begin(), octave.end());
 
-    const auto block = convertBothWays (levels, decibels::fastFromLevel, coreKernels().levelsToDb, 2.0e-5, 1.0e-6);
+    const auto block = convertBothWays (levels, decibels::fastFromLevel, coreKernels().levelsToDb);
     double worst = 0.0;
 
     for (size_t i = 0; i < levels.size(); ++i)
@@ -114,7 +112,7 @@ TEST (FastDecibels, LevelEdgesFollowTheFloor)
                                      1.0f,
                                      0.5f,
                                      std::numeric_limits<float>::max() };
-    const auto block = convertBothWays (edges, decibels::fastFromLevel, coreKernels().levelsToDb, 2.0e-5, 1.0e-6);
+    const auto block = convertBothWays (edges, decibels::fastFromLevel, coreKernels().levelsToDb);
 
     for (const bool fromBlock : { false, true })
     {
@@ -137,7 +135,7 @@ TEST (FastDecibels, GainWithinBoundFromMinus100ToPlus24Db)
     for (const auto& part : { sweep (0.0f, 24.0f, 97), sweep (4.0f, 8.0f, 1) })
         gains.insert (gains.end(), part.begin(), part.end());
 
-    const auto block = convertBothWays (gains, decibels::fastToGain, coreKernels().gainsFromDb, 0.0, 1.0e-6);
+    const auto block = convertBothWays (gains, decibels::fastToGain, coreKernels().gainsFromDb);
     double worst = 0.0;
 
     for (size_t i = 0; i < gains.size(); ++i)
@@ -156,7 +154,7 @@ TEST (FastDecibels, GainEdgesFollowTheSilenceRule)
         0.0f,    -100.0f,  -250.0f, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
         -99.99f, -6.0206f, 20.0f
     };
-    const auto block = convertBothWays (edges, decibels::fastToGain, coreKernels().gainsFromDb, 0.0, 1.0e-6);
+    const auto block = convertBothWays (edges, decibels::fastToGain, coreKernels().gainsFromDb);
 
     for (const bool fromBlock : { false, true })
     {
