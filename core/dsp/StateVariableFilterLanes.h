@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/dsp/StateVariableFilter.h"
+#include "core/dsp/simd/FilterBank.h"
 #include "core/dsp/simd/FilterStepLanes.h"
 
 #include <algorithm>
-#include <cassert>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
@@ -130,63 +130,27 @@ public:
     BasicStateVariableFilterLanes (const StateVariableFilter* first, const StateVariableFilter* second,
                                    bool stereo) noexcept
     {
-        alignas (16) float c1[4] {}, c2[4] {}, c3[4] {}, n0[4] {}, n1[4] {}, n2[4] {}, s1[4] {}, s2[4] {};
-        const StateVariableFilter* const filters[] { first, second };
-
-        for (int f = 0; f < 2; ++f)
-        {
-            if (filters[f] == nullptr)
-                continue;
-
-            const auto& filter = *filters[f];
-            const auto& c = filter.stepCoefficients();
-            assert (filter.state.size() >= (stereo ? 2u : 1u));
-
-            for (int channel = 0; channel < 2; ++channel)
-            {
-                const int lane = 2 * f + channel;
-                const auto& state = filter.state[stereo ? static_cast<std::size_t> (channel) : 0u];
-                c1[lane] = c.e1;
-                c2[lane] = c.b1;
-                c3[lane] = c.b2;
-                n0[lane] = c.d0;
-                n1[lane] = c.d1;
-                n2[lane] = c.d2;
-                s1[lane] = state.ic1eq;
-                s2[lane] = state.ic2eq;
-            }
-        }
-
-        e1 = load (c1);
-        b1 = load (c2);
-        b2 = load (c3);
-        d0 = load (n0);
-        d1 = load (n1);
-        d2 = load (n2);
-        ic1 = load (s1);
-        ic2 = load (s2);
+        const StateVariableFilter* const filters[] { first, second, nullptr, nullptr };
+        const auto bank = simd::loadFilterBank (filters, stereo);
+        e1 = load (bank.e1);
+        b1 = load (bank.b1);
+        b2 = load (bank.b2);
+        d0 = load (bank.d0);
+        d1 = load (bank.d1);
+        d2 = load (bank.d2);
+        ic1 = load (bank.ic1);
+        ic2 = load (bank.ic2);
     }
 
     /** Writes the lanes' states back into the filters they were loaded from: channels 0 and 1, or
         channel 0 alone without stereo. A null filter is skipped. */
     void store (StateVariableFilter* first, StateVariableFilter* second, bool stereo) const noexcept
     {
-        StateVariableFilter* const filters[] { first, second };
-        float s1[4], s2[4];
-        Math::store (s1, ic1);
-        Math::store (s2, ic2);
-
-        for (int f = 0; f < 2; ++f)
-        {
-            if (filters[f] == nullptr)
-                continue;
-
-            for (int channel = 0; channel < (stereo ? 2 : 1); ++channel)
-            {
-                const int lane = 2 * f + channel;
-                filters[f]->state[static_cast<std::size_t> (channel)] = { s1[lane], s2[lane] };
-            }
-        }
+        StateVariableFilter* const filters[] { first, second, nullptr, nullptr };
+        simd::FilterBank bank {};
+        Math::store (bank.ic1, ic1);
+        Math::store (bank.ic2, ic2);
+        simd::storeFilterBank (bank, filters, stereo);
     }
 
     /** One trapezoidal step in every lane, x holding each lane's input; returns the outputs. The

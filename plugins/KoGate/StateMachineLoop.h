@@ -53,107 +53,101 @@ float runStateMachineOn (GateLoop& loop, const float* detectorLeft, const float*
         ++i;
     };
 
+    // The step of sample i that keeps the state, or that enters the next one (the hold with its
+    // samples counted afresh); each says whether the state changed.
+    const auto keep = [&] (Vec target)
+    {
+        advance (target);
+        return false;
+    };
+
+    const auto enter = [&] (GateState next, Vec target)
+    {
+        state = next;
+        advance (target);
+        return true;
+    };
+
+    const auto startHold = [&]
+    {
+        holdLeft = holdSamples;
+        return enter (GateState::Hold, openTarget);
+    };
+
     // One loop per state, left on the sample that changes it: the test in each loop is the only
-    // branch, taken once per change. The level tests are those of DetectorThresholds (above the
-    // threshold: at least openLevel; below the hysteresis threshold: not at least hysteresisLevel),
-    // and g is the gain before the sample's step.
+    // branch, taken once per change. sample () steps one sample and says whether the state changed.
+    const auto stay = [&] (auto&& sample)
+    {
+        while (i < numSamples && !sample())
+        {
+        }
+    };
+
+    // The level tests are those of DetectorThresholds (above the threshold: at least openLevel;
+    // below the hysteresis threshold: not at least hysteresisLevel); the gain tests read the gain
+    // before the sample's step.
     while (i < numSamples)
     {
         switch (state)
         {
             case GateState::Closed:
-                while (i < numSamples)
-                {
-                    if (detect() >= openLevel)
-                    {
-                        state = GateState::Attack;
-                        advance (openTarget);
-                        break;
-                    }
-
-                    advance (rangeTarget);
-                }
+                stay ([&]
+                      { return detect() >= openLevel ? enter (GateState::Attack, openTarget) : keep (rangeTarget); });
                 break;
 
             case GateState::Attack:
-                while (i < numSamples)
-                {
-                    const float e = detect();
-
-                    if (L::first (gain) > openGainDb)
+                stay (
+                    [&]
                     {
-                        state = GateState::Open;
-                        advance (openTarget);
-                        break;
-                    }
+                        const float e = detect();
 
-                    if (!(e >= hysteresisLevel))
-                    {
-                        state = GateState::Hold;
-                        holdLeft = holdSamples;
-                        advance (openTarget);
-                        break;
-                    }
+                        if (L::first (gain) > openGainDb)
+                            return enter (GateState::Open, openTarget);
 
-                    advance (openTarget);
-                }
+                        if (!(e >= hysteresisLevel))
+                            return startHold();
+
+                        return keep (openTarget);
+                    });
                 break;
 
             case GateState::Open:
-                while (i < numSamples)
-                {
-                    if (!(detect() >= hysteresisLevel))
+                stay (
+                    [&]
                     {
-                        state = GateState::Hold;
-                        holdLeft = holdSamples;
-                        advance (openTarget);
-                        break;
-                    }
+                        if (!(detect() >= hysteresisLevel))
+                            return startHold();
 
-                    advance (openTarget);
-                }
+                        return keep (openTarget);
+                    });
                 break;
 
             case GateState::Hold:
-                while (i < numSamples)
-                {
-                    if (detect() >= openLevel)
+                stay (
+                    [&]
                     {
-                        state = GateState::Open;
-                        advance (openTarget);
-                        break;
-                    }
+                        if (detect() >= openLevel)
+                            return enter (GateState::Open, openTarget);
 
-                    if (--holdLeft <= 0)
-                    {
-                        state = GateState::Release;
-                        advance (rangeTarget);
-                        break;
-                    }
+                        if (--holdLeft <= 0)
+                            return enter (GateState::Release, rangeTarget);
 
-                    advance (openTarget);
-                }
+                        return keep (openTarget);
+                    });
                 break;
 
             case GateState::Release:
-                while (i < numSamples)
-                {
-                    if (detect() >= openLevel)
+                stay (
+                    [&]
                     {
-                        state = GateState::Attack;
-                        advance (openTarget);
-                        break;
-                    }
+                        if (detect() >= openLevel)
+                            return enter (GateState::Attack, openTarget);
 
-                    if (L::first (gain) <= closedBelowDb)
-                    {
-                        state = GateState::Closed;
-                        advance (rangeTarget);
-                        break;
-                    }
+                        if (L::first (gain) <= closedBelowDb)
+                            return enter (GateState::Closed, rangeTarget);
 
-                    advance (rangeTarget);
-                }
+                        return keep (rangeTarget);
+                    });
                 break;
         }
     }
