@@ -51,11 +51,15 @@ private:
     float* out;
 };
 
-/** For a split alone. */
+namespace
+{
+/** For a split alone. A class of its own in every file that includes this header: a file built for
+    AVX2 must not share its functions (see core/dsp/simd/LanesAvx2.h). */
 struct NoDetector
 {
     void step (int, float, float) noexcept {}
 };
+} // namespace
 
 /** The gain envelope (attack while the target is below the gain), one value in lane 0 of R. */
 template <typename R>
