@@ -34,37 +34,34 @@ float levelBelowKnee (float thresholdDb) noexcept
 /** Length of the make-up and mix ramps. */
 constexpr double rampSeconds = 0.03;
 
-/** The lowest of start and the n values (min in four lanes, which gives the same result in any
-    order for these values, so the loop vectorises). */
-float lowestOf (const float* values, int n, float start) noexcept
+/** start and the n values folded by pick (std::min or std::max) in four lanes, which gives the same
+    result in any order for these values, so the loop vectorises. */
+template <typename Pick>
+float foldInLanes (const float* values, int n, float start, Pick pick) noexcept
 {
     float lane[4] = { start, start, start, start };
     int i = 0;
 
     for (; i + 4 <= n; i += 4)
         for (int j = 0; j < 4; ++j)
-            lane[j] = std::min (lane[j], values[i + j]);
+            lane[j] = pick (lane[j], values[i + j]);
 
     for (; i < n; ++i)
-        lane[0] = std::min (lane[0], values[i]);
+        lane[0] = pick (lane[0], values[i]);
 
-    return std::min (std::min (lane[0], lane[1]), std::min (lane[2], lane[3]));
+    return pick (pick (lane[0], lane[1]), pick (lane[2], lane[3]));
 }
 
-/** The largest of the n values (max in four lanes, as lowestOf). */
+/** The lowest of start and the n values. */
+float lowestOf (const float* values, int n, float start) noexcept
+{
+    return foldInLanes (values, n, start, [] (float a, float b) { return std::min (a, b); });
+}
+
+/** The largest of the n values and 0, NaNs passed over. */
 float largestOf (const float* values, int n) noexcept
 {
-    float lane[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
-    int i = 0;
-
-    for (; i + 4 <= n; i += 4)
-        for (int j = 0; j < 4; ++j)
-            lane[j] = std::max (lane[j], values[i + j]);
-
-    for (; i < n; ++i)
-        lane[0] = std::max (lane[0], values[i]);
-
-    return std::max (std::max (lane[0], lane[1]), std::max (lane[2], lane[3]));
+    return foldInLanes (values, n, 0.0f, [] (float a, float b) { return std::max (a, b); });
 }
 
 /** out = gain x out x mix + (1 - mix) x dry, for a steady mix. */
