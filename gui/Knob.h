@@ -84,6 +84,9 @@ public:
     /** The size that caps the dial's diameter. */
     Size getSize() const noexcept { return size; }
 
+    /** Whether the value arc starts at twelve o'clock. */
+    bool isBipolar() const noexcept { return bipolar; }
+
     /** How often the body image was rendered: once per size or display scale. */
     int getBodyRenderCount() const noexcept { return bodyRenderCount; }
 
