@@ -1,6 +1,6 @@
 // A knob of each plug-in's editor dragged with a real pointer in the module that JUCE's VST3 hosting
 // opened, at 100 % and at 150 %: the host sees the parameter move by what the drag spans, as one
-// gesture.
+// gesture. The de-esser's listen switch in the bottom bar clicked the same way.
 
 #include "DesktopSupport.h"
 #include "GuiTestSupport.h"
@@ -8,6 +8,8 @@
 #include "KnobGeometry.h"
 #include "ModuleTable.h"
 #include "TestHelpers.h"
+#include "gui/EditorShell.h"
+#include "gui/Theme.h"
 
 #include <string>
 #include <tuple>
@@ -18,6 +20,7 @@ namespace
 using namespace ko::tests::desktop;
 using ko::tests::EditorKnob;
 using ko::tests::host::LoadedModule;
+using ko::tests::host::parameterNamed;
 
 /** The knobs whose plug-ins this build made. */
 std::vector<EditorKnob> builtKnobs()
@@ -37,15 +40,6 @@ const char* sharedObjectOf (const std::string& plugin)
     for (const auto& module : ko::tests::host::shippedModules())
         if (plugin == module.name)
             return module.sharedObject;
-
-    return nullptr;
-}
-
-juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
-{
-    for (auto* parameter : instance.getParameters())
-        if (parameter->getName (64) == name)
-            return parameter;
 
     return nullptr;
 }
@@ -100,5 +94,47 @@ INSTANTIATE_TEST_SUITE_P (Modules, HostedKnobDragTest,
                               return std::get<0> (test.param).plugin +
                                      (std::get<1> (test.param) == 1.0f ? "_100" : "_150");
                           });
+
+#ifdef KO_MODULE_KODEESSER
+class HostedListenSwitchTest : public ::testing::TestWithParam<float>
+{
+};
+
+TEST_P (HostedListenSwitchTest, ClickingTheDeEssersListenSwitchReachesTheHost)
+{
+    const float scale = GetParam();
+    const ScopedUiScale uiScale ("KoDeEsser", scale);
+    ASSERT_TRUE (uiScale.isWritten());
+
+    const LoadedModule module (KO_MODULE_KODEESSER);
+    auto instance = module.create();
+    ASSERT_NE (instance, nullptr);
+    auto* listen = parameterNamed (*instance, "Listen");
+    ASSERT_NE (listen, nullptr);
+    ASSERT_LT (listen->getValue(), 0.5f);
+
+    HostedEditor hosted (*instance);
+    ASSERT_NE (hosted.get(), nullptr);
+
+    // The switch sits in the middle of the bottom bar, 90 px wide.
+    constexpr float width = 560.0f, height = 480.0f;
+    const juce::Point<float> centre (width / 2.0f, height - ko::gui::EditorShell::bottomBarHeight / 2.0f);
+    const ko::gui::Theme theme { juce::Colour (0xFF0F7F8C) };
+    const auto ground = (juce::Point<float> (3.0f, 200.0f) * scale).roundToInt();
+    ASSERT_TRUE (pumpUntil (
+        [&] {
+            return ko::tests::gui::coloursNear (hosted.capture().getPixelAt (ground.x, ground.y), theme.background, 2);
+        }))
+        << "the editor is not drawn";
+
+    hosted.click (centre, scale);
+    EXPECT_TRUE (pumpUntil ([&] { return listen->getValue() > 0.5f; })) << "the switch did not reach the host";
+    hosted.click (centre, scale);
+    EXPECT_TRUE (pumpUntil ([&] { return listen->getValue() < 0.5f; })) << "the second click did not switch it back";
+}
+
+INSTANTIATE_TEST_SUITE_P (Scales, HostedListenSwitchTest, ::testing::Values (1.0f, 1.5f),
+                          [] (const auto& test) { return test.param == 1.0f ? "100" : "150"; });
+#endif
 
 } // namespace

@@ -43,6 +43,8 @@ inline const std::vector<EditorKnob>& editorKnobs()
     static const std::vector<EditorKnob> knobs {
         { "KoCompressor", "Ratio", { 116, 228, 96, 140 }, ko::gui::Knob::Size::Large },
         { "KoGate", "Threshold", { 13, 254, 84, 140 }, ko::gui::Knob::Size::Large },
+        { "KoDeEsser", "Threshold", { 232, 236, 96, 140 }, ko::gui::Knob::Size::Large },
+        { "KoEQ", "Mid", { 272, 240, 96, 140 }, ko::gui::Knob::Size::Large },
     };
     return knobs;
 }
