@@ -3,9 +3,11 @@
 // costs the message thread; then the same for the plug-ins' own editors, their meters and displays
 // moving with a signal that an audio thread plays in real time.
 
-#include "DrumHits.h"
+#include "LiveSignals.h"
 #include "TestProcessor.h"
 #include "plugins/KoCompressor/Processor.h"
+#include "plugins/KoDeEsser/Processor.h"
+#include "plugins/KoEQ/Processor.h"
 #include "plugins/KoGate/Processor.h"
 
 #include <benchmark/benchmark.h>
@@ -130,13 +132,21 @@ void messageThreadIdle (benchmark::State& state)
 }
 
 //==============================================================================
-/** A host's audio thread: plays drum hits through the processor in 256-sample blocks at 48 kHz, in
+/** What plays through a plug-in's editor: drum hits, and for the de-esser a voice with sibilants. */
+template <typename Processor>
+constexpr ko::tests::LiveSignal programme = ko::tests::drumHits;
+
+template <>
+constexpr ko::tests::LiveSignal programme<ko::plugins::kodeesser::Processor> = ko::tests::sibilantVoice;
+
+/** A host's audio thread: plays the signal through the processor in 256-sample blocks at 48 kHz, in
     real time, from construction to destruction. */
 class AudioThread
 {
 public:
-    explicit AudioThread (juce::AudioProcessor& processorToPlay)
+    AudioThread (juce::AudioProcessor& processorToPlay, ko::tests::LiveSignal signalToPlay)
         : processor (processorToPlay)
+        , signal (signalToPlay)
     {
         processor.prepareToPlay (sampleRate, blockSize);
         thread = std::thread ([this] { run(); });
@@ -167,7 +177,7 @@ private:
         {
             for (int i = 0; i < blockSize; ++i)
             {
-                const auto [left, right] = ko::tests::drumHits (static_cast<double> (sample + i) / sampleRate);
+                const auto [left, right] = signal (static_cast<double> (sample + i) / sampleRate);
                 block.setSample (0, i, left);
                 block.setSample (1, i, right);
             }
@@ -179,19 +189,20 @@ private:
     }
 
     juce::AudioProcessor& processor;
+    const ko::tests::LiveSignal signal;
     std::atomic<bool> running { true };
     std::thread thread;
 };
 
-/** A plug-in's editor painted whole at a window scale, its meters and display showing the hits that
-    played for the last 1.5 s. */
+/** A plug-in's editor painted whole at a window scale, its meters and display showing what played for
+    the last 1.5 s. */
 template <typename Processor>
 void editorFullRepaint (benchmark::State& state)
 {
     const OpenEditor<Processor> open (static_cast<float> (state.range (0)) / 100.0f);
 
     {
-        const AudioThread audio (*open.processor);
+        const AudioThread audio (*open.processor, programme<Processor>);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
     }
 
@@ -230,7 +241,7 @@ template <typename Processor>
 void editorMetersMoving (benchmark::State& state)
 {
     OpenEditor<Processor> open (static_cast<float> (state.range (0)) / 100.0f, false);
-    const AudioThread audio (*open.processor);
+    const AudioThread audio (*open.processor, programme<Processor>);
     TimedHostWindow window;
     const bool painted = canOpenWindows();
 
@@ -257,21 +268,15 @@ void editorMetersMoving (benchmark::State& state)
 BENCHMARK (frameFullRepaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
 BENCHMARK (messageThreadIdle)->Iterations (5)->Unit (benchmark::kMillisecond);
 
-BENCHMARK_TEMPLATE (editorFullRepaint, ko::plugins::kocompressor::Processor)
-    ->Arg (100)
-    ->Arg (200)
-    ->Unit (benchmark::kMillisecond);
-BENCHMARK_TEMPLATE (editorFullRepaint, ko::plugins::kogate::Processor)
-    ->Arg (100)
-    ->Arg (200)
-    ->Unit (benchmark::kMillisecond);
-BENCHMARK_TEMPLATE (editorMetersMoving, ko::plugins::kocompressor::Processor)
-    ->Arg (100)
-    ->Arg (200)
-    ->Iterations (5)
-    ->Unit (benchmark::kMillisecond);
-BENCHMARK_TEMPLATE (editorMetersMoving, ko::plugins::kogate::Processor)
-    ->Arg (100)
-    ->Arg (200)
-    ->Iterations (5)
-    ->Unit (benchmark::kMillisecond);
+#define KO_EDITOR_BENCHMARKS(Processor)                                                                                \
+    BENCHMARK_TEMPLATE (editorFullRepaint, Processor)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);           \
+    BENCHMARK_TEMPLATE (editorMetersMoving, Processor)                                                                 \
+        ->Arg (100)                                                                                                    \
+        ->Arg (200)                                                                                                    \
+        ->Iterations (5)                                                                                               \
+        ->Unit (benchmark::kMillisecond)
+
+KO_EDITOR_BENCHMARKS (ko::plugins::kocompressor::Processor);
+KO_EDITOR_BENCHMARKS (ko::plugins::kogate::Processor);
+KO_EDITOR_BENCHMARKS (ko::plugins::kodeesser::Processor);
+KO_EDITOR_BENCHMARKS (ko::plugins::koeq::Processor);

@@ -3,7 +3,7 @@
 // footer controls, and both editors with a live signal in their meters and views, rendered at scales
 // 1 and 1.5 into build/screenshots for a look by eye.
 
-#include "DrumHits.h"
+#include "LiveSignals.h"
 #include "GuiTestSupport.h"
 #include "TestHelpers.h"
 #include "gui/GainReductionMeter.h"
