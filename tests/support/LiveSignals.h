@@ -49,7 +49,7 @@ inline std::pair<float, float> sibilantVoice (double t)
         hiss += 0.3 * std::sin (twoPi * frequency * t);
 
     const auto left = static_cast<float> (voice + level * envelope * hiss);
-    return { left, left * juce::Decibels::decibelsToGain (-2.0f) };
+    return { left, left * 0.7943f }; // -2 dB
 }
 
 } // namespace ko::tests

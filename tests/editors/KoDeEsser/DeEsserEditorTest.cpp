@@ -1,14 +1,11 @@
 // The de-esser's editor: the listen switch in the bottom bar follows the parameter however it moves
 // (host automation from the audio thread, preset loads, a restored host state) and a click on it is
-// one gesture the host sees; and the whole editor with a voice playing, rendered for a look by eye.
+// one gesture the host sees.
 
 #include "GuiTestSupport.h"
-#include "LiveSignal.h"
 #include "PluginChecks.h"
 #include "TestHelpers.h"
 #include "gui/EditorShell.h"
-#include "gui/GainReductionMeter.h"
-#include "gui/LevelMeter.h"
 #include "gui/Toggle.h"
 #include "plugins/KoDeEsser/Processor.h"
 
@@ -102,30 +99,6 @@ TEST_F (DeEsserEditor, AClickOnTheListenSwitchIsOneGestureTheHostSees)
     toggle->triggerClick();
     EXPECT_TRUE (pumpUntil ([&] { return !listenOn(); }));
     EXPECT_EQ (traffic.gesturesOf ("listen"), 2);
-}
-
-TEST_F (DeEsserEditor, RendersWithAVoicePlayingForALookByEye)
-{
-    processor.prepareToPlay (48000.0, 480);
-    ko::tests::editors::VoiceLikeSignal voice (48000.0);
-    ko::tests::editors::play (processor, *editor, voice, 4.1);
-
-    // Caught mid-sibilant: the reduction shows in the display and its history, the levels in the meters.
-    auto* reduction = findDescendant<ko::gui::GainReductionMeter> (shell->content);
-    ASSERT_NE (reduction, nullptr);
-    EXPECT_LT (reduction->getDisplay().displayDb, -3.0f);
-    EXPECT_LT (processor.minGainDb[1].load(), -6.0f) << "the deepest reduction, for the max pill";
-
-    for (auto* meter : ko::tests::editors::findAll<ko::gui::LevelMeter> (shell->content))
-        EXPECT_GT (meter->getChannelDisplay (0).rmsDb, -30.0f) << meter->getLabel();
-
-    for (const float scale : { 1.0f, 1.5f })
-    {
-        shell->setSize (juce::roundToInt (560 * scale), juce::roundToInt (480 * scale));
-        const auto image = shell->createComponentSnapshot (shell->getLocalBounds(), true, 1.0f);
-        EXPECT_TRUE (ko::tests::gui::writeScreenshot (image, "editor-KoDeEsser-" +
-                                                                 juce::String (scale, 1).replaceCharacter ('.', '_')));
-    }
 }
 
 } // namespace

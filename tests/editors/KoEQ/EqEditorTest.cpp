@@ -1,13 +1,10 @@
 // The equaliser's editor: the curve view in its place, redrawn on its own timer when a preset or the
-// processor's rate changes it and not for changes too small to see; and the whole editor with a voice
-// playing, rendered for a look by eye.
+// processor's rate changes it and not for changes too small to see.
 
 #include "GuiTestSupport.h"
-#include "LiveSignal.h"
 #include "PluginChecks.h"
 #include "TestHelpers.h"
 #include "gui/EditorShell.h"
-#include "gui/LevelMeter.h"
 #include "plugins/KoEQ/EqCurveView.h"
 #include "plugins/KoEQ/Processor.h"
 
@@ -104,27 +101,6 @@ TEST_F (EqEditor, TheCurveRedrawsOnItsTimerForANewRateButNotForChangesTooSmallTo
     ASSERT_TRUE (pumpUntil ([&] { return repaints.count > 0; }));
     EXPECT_EQ (view->getDisplaySampleRate(), 96000.0);
     EXPECT_GT (std::abs (view->responseDb (12000.0f) - at48k), 1.0f);
-}
-
-TEST_F (EqEditor, RendersWithAVoicePlayingForALookByEye)
-{
-    processor.prepareToPlay (48000.0, 480);
-    ASSERT_TRUE (processor.getPresetManager().loadPreset ("Vocals - Presence"));
-    ko::tests::pumpMessages (150); // the header's name and the curve's first tick
-
-    ko::tests::editors::VoiceLikeSignal voice (48000.0);
-    ko::tests::editors::play (processor, *editor, voice, 2.0);
-
-    for (auto* meter : ko::tests::editors::findAll<ko::gui::LevelMeter> (shell->content))
-        EXPECT_GT (meter->getChannelDisplay (0).rmsDb, -30.0f) << meter->getLabel();
-
-    for (const float scale : { 1.0f, 1.5f })
-    {
-        shell->setSize (juce::roundToInt (640 * scale), juce::roundToInt (496 * scale));
-        const auto image = shell->createComponentSnapshot (shell->getLocalBounds(), true, 1.0f);
-        EXPECT_TRUE (ko::tests::gui::writeScreenshot (image, "editor-KoEQ-" +
-                                                                 juce::String (scale, 1).replaceCharacter ('.', '_')));
-    }
 }
 
 } // namespace

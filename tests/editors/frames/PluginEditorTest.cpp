@@ -1,10 +1,10 @@
-// The compressor's and the gate's editors as their processors open them: every child of the content
-// area in one table (type, bounds, texts, parameter, tooltip), the hovered tooltips, the compressor's
-// footer controls, and both editors with a live signal in their meters and views, rendered at scales
-// 1 and 1.5 into build/screenshots for a look by eye.
+// The plug-ins' editors as their processors open them: every child of the content area in one table
+// (type, bounds, texts, parameter, tooltip), the hovered tooltips, the controls each adds to the
+// footer, a closed and reopened editor, and every editor with a live signal in its meters and views,
+// rendered at scales 1 and 1.5 into build/screenshots for a look by eye.
 
-#include "LiveSignals.h"
 #include "GuiTestSupport.h"
+#include "LiveSignals.h"
 #include "TestHelpers.h"
 #include "gui/GainReductionMeter.h"
 #include "gui/Knob.h"
@@ -16,6 +16,9 @@
 #include "gui/ValueChip.h"
 
 #include "plugins/KoCompressor/Editor.h"
+#include "plugins/KoDeEsser/Editor.h"
+#include "plugins/KoEQ/Editor.h"
+#include "plugins/KoEQ/EqCurveView.h"
 #include "plugins/KoGate/Editor.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +34,7 @@ namespace
 {
 using ko::gui::Knob;
 using ko::plugins::kocompressor::TransferCurveView;
+using ko::plugins::koeq::EqCurveView;
 using ko::plugins::kogate::GateActivityView;
 using namespace ko::tests::gui;
 
@@ -38,6 +42,7 @@ enum class Kind
 {
     transferCurve,
     activityView,
+    eqCurve,
     gainReduction,
     levelMeter,
     caption,
@@ -53,6 +58,7 @@ struct Child
     juce::String paramId; // knobs
     Knob::Size size = Knob::Size::Large;
     juce::String tooltip; // empty: none
+    bool bipolar = false; // knobs: the value arc starts at twelve o'clock
 };
 
 Child view (Kind kind, juce::Rectangle<int> bounds, juce::String tooltip = {})
@@ -71,10 +77,12 @@ Child caption (juce::Rectangle<int> bounds, juce::String text)
 }
 
 Child knob (juce::Rectangle<int> bounds, juce::String paramId, juce::String label, Knob::Size size,
-            juce::String tooltip)
+            juce::String tooltip, bool bipolar = false)
 {
-    return { Kind::knob, bounds, std::move (label), std::move (paramId), size, std::move (tooltip) };
+    return { Kind::knob, bounds, std::move (label), std::move (paramId), size, std::move (tooltip), bipolar };
 }
+
+constexpr bool bipolar = true;
 
 struct EditorLayout
 {
@@ -85,6 +93,9 @@ struct EditorLayout
 
     /** Parameters (in their own units) set for the live signal. */
     std::vector<std::pair<juce::String, float>> liveSettings;
+
+    /** What plays through the editor for its live rendering. */
+    ko::tests::LiveSignal liveSignal = ko::tests::drumHits;
 };
 
 void PrintTo (const EditorLayout& layout, std::ostream* out)
@@ -144,6 +155,43 @@ const EditorLayout editors[] = {
       },
       // A drum gate's quick release, so that it closes between the hits.
       { { "release", 60.0f } } },
+    { "KoDeEsser",
+      make<ko::plugins::kodeesser::Processor>,
+      560,
+      480,
+      {
+          view (Kind::gainReduction, { 16, 12, 412, 200 }),
+          meter ({ 444, 12, 44, 215 }, "in"),
+          meter ({ 500, 12, 44, 215 }, "out"),
+          caption ({ 16, 216, 412, 16 }, "de-esser"),
+          knob ({ 96, 236, 96, 140 }, "freq", "freq", Knob::Size::Large, "Frequency: Split-Frequenz 2-12 kHz"),
+          knob ({ 232, 236, 96, 140 }, "threshold", "threshold", Knob::Size::Large,
+                "Threshold: ab hier wird das Hoehen-Band abgesenkt (-60 bis 0 dB)"),
+          knob ({ 368, 236, 96, 140 }, "range", "range", Knob::Size::Large, "Range: maximale Absenkung 0-24 dB"),
+      },
+      {},
+      ko::tests::sibilantVoice },
+    { "KoEQ",
+      make<ko::plugins::koeq::Processor>,
+      640,
+      496,
+      {
+          view (Kind::eqCurve, { 16, 12, 532, 200 }),
+          meter ({ 556, 12, 36, 215 }, "in"),
+          meter ({ 596, 12, 36, 215 }, "out"),
+          caption ({ 16, 220, 532, 16 }, "equalizer"),
+          knob ({ 60, 240, 96, 140 }, "hpf", "hpf", Knob::Size::Medium, "HPF: Hochpass 20-500 Hz, ganz links Off"),
+          knob ({ 166, 240, 96, 140 }, "lowGain", "low", Knob::Size::Large, "Low: Low-Shelf 100 Hz, -12 bis +12 dB",
+                bipolar),
+          knob ({ 272, 240, 96, 140 }, "midGain", "mid", Knob::Size::Large, "Mid: Glockenfilter, -12 bis +12 dB",
+                bipolar),
+          knob ({ 378, 240, 96, 140 }, "midFreq", "mid freq", Knob::Size::Medium,
+                "Mid Freq: Mittenfrequenz 200 Hz - 8 kHz"),
+          knob ({ 484, 240, 96, 140 }, "highGain", "high", Knob::Size::Large, "High: High-Shelf 8 kHz, -12 bis +12 dB",
+                bipolar),
+      },
+      // A curve with every filter at work, cutting only, so that the output stays below the input.
+      { { "hpf", 60.0f }, { "lowGain", -4.0f }, { "midFreq", 700.0f }, { "midGain", -6.0f }, { "highGain", -3.0f } } },
 };
 
 /** A processor of the table's plug-in with its editor open, its files in a folder of the test's own. */
@@ -179,6 +227,9 @@ void expectKind (juce::Component& component, const Child& child)
         case Kind::activityView:
             EXPECT_NE (dynamic_cast<GateActivityView*> (&component), nullptr);
             break;
+        case Kind::eqCurve:
+            EXPECT_NE (dynamic_cast<EqCurveView*> (&component), nullptr);
+            break;
         case Kind::gainReduction:
         {
             auto* gr = dynamic_cast<ko::gui::GainReductionMeter*> (&component);
@@ -210,6 +261,7 @@ void expectKind (juce::Component& component, const Child& child)
             ASSERT_NE (knob, nullptr);
             EXPECT_EQ (knob->getLabel(), child.text);
             EXPECT_EQ (knob->getSize(), child.size);
+            EXPECT_EQ (knob->isBipolar(), child.bipolar);
             EXPECT_TRUE (knob->isEnabled()) << "bound to a parameter the tree holds";
             break;
         }
@@ -347,11 +399,39 @@ TEST (CompressorEditor, TheFooterHoldsTheAutoSwitchInTheMiddleAndTheMixChipOnThe
     EXPECT_LE (ink.ink.getRight(), 542);
 }
 
-TEST (GateEditor, TheFooterHoldsOnlyTheBypassSwitch)
+TEST (DeEsserEditor, TheFooterHoldsTheListenSwitchInTheMiddle)
 {
     const ko::tests::ScopedAppData appData;
-    ko::plugins::kogate::Processor processor;
-    ko::plugins::kogate::Editor editor (processor);
+    ko::plugins::kodeesser::Processor processor;
+    ko::plugins::kodeesser::Editor editor (processor);
+    auto& bar = editor.bottomBar;
+
+    auto* toggle = findDescendant<ko::gui::Toggle> (bar);
+    ASSERT_NE (toggle, nullptr);
+    EXPECT_EQ (toggle->getParentComponent(), &bar);
+    EXPECT_TRUE (toggle->isVisible());
+    EXPECT_EQ (toggle->getBounds(), juce::Rectangle<int> (235, 11, 90, 22));
+    EXPECT_EQ (toggle->getButtonText(), "listen");
+    EXPECT_EQ (ko::gui::TooltipLayer::tooltipFor (*toggle), "Listen: nur das bearbeitete Hoehen-Band abhoeren");
+    EXPECT_EQ (bar.extraControl, toggle);
+    EXPECT_EQ (bar.extraControlWidth, 90);
+    EXPECT_EQ (findDescendant<ko::gui::ValueChip> (bar), nullptr);
+
+    // It switches "listen", and the parameter switches it.
+    auto& listen = *processor.getStateManager().apvts.getParameter ("listen");
+    ASSERT_EQ (listen.getValue(), 0.0f);
+    clickCentreOf (*toggle);
+    EXPECT_EQ (listen.getValue(), 1.0f);
+    setFromHost (processor, "listen", 0.0f);
+    EXPECT_FALSE (toggle->getToggleState());
+}
+
+template <typename Processor, typename Editor>
+void expectOnlyTheBypassSwitchInTheFooter()
+{
+    const ko::tests::ScopedAppData appData;
+    Processor processor;
+    Editor editor (processor);
     auto& bar = editor.bottomBar;
 
     EXPECT_EQ (bar.extraControl, nullptr);
@@ -359,15 +439,58 @@ TEST (GateEditor, TheFooterHoldsOnlyTheBypassSwitch)
     EXPECT_NE (dynamic_cast<ko::gui::RoundToggle*> (bar.getChildComponent (0)), nullptr);
 }
 
+TEST (GateAndEqEditors, TheFooterHoldsOnlyTheBypassSwitch)
+{
+    expectOnlyTheBypassSwitchInTheFooter<ko::plugins::kogate::Processor, ko::plugins::kogate::Editor>();
+    expectOnlyTheBypassSwitchInTheFooter<ko::plugins::koeq::Processor, ko::plugins::koeq::Editor>();
+}
+
+TEST_P (EditorTest, ReopensWithTheSameLayoutAndLeavesTheParametersAlone)
+{
+    for (auto* parameter : processor->getParameters())
+        parameter->setValueNotifyingHost (0.3f);
+
+    const auto values = [&]
+    {
+        std::vector<float> v;
+        for (auto* parameter : processor->getParameters())
+            v.push_back (parameter->getValue());
+        return v;
+    };
+    const auto boundsOf = [] (juce::Component& parent)
+    {
+        std::vector<juce::Rectangle<int>> bounds;
+        for (auto* child : parent.getChildren())
+            bounds.push_back (child->getBounds());
+        return bounds;
+    };
+    const auto before = values();
+    const auto contentBefore = boundsOf (shell->content);
+    const auto barBefore = boundsOf (shell->bottomBar);
+
+    editor.reset();
+    EXPECT_EQ (values(), before);
+
+    editor.reset (processor->createEditor());
+    shell = dynamic_cast<ko::gui::EditorShell*> (editor.get());
+    ASSERT_NE (shell, nullptr);
+    ko::tests::pumpMessages (150); // the views' and meters' first ticks
+    EXPECT_EQ (values(), before);
+    EXPECT_EQ (boundsOf (shell->content), contentBefore);
+    EXPECT_EQ (boundsOf (shell->bottomBar), barBefore);
+}
+
 //==============================================================================
-/** Plays drum hits (near -6 dBFS, above the compressor's default threshold and the gate's) through the
-    processor as a host would, 33 ms at a time, and ticks every meter and view of the content after
-    each stretch with the stretch's end as their time. Returns the largest input magnitude. */
-float playHits (ko::core::ProcessorBase& processor, juce::Component& content, double seconds)
+/** Plays the signal (drum hits near -6 dBFS lie above the compressor's default threshold and the
+    gate's, the voice's sibilants above the de-esser's) through the processor as a host would, 33 ms at
+    a time, and ticks every meter and view of the content after each stretch with the stretch's end as
+    their time. Returns the largest input magnitude. */
+float playLive (ko::core::ProcessorBase& processor, juce::Component& content, ko::tests::LiveSignal signal,
+                double seconds)
 {
     constexpr double sampleRate = 48000.0;
     constexpr int samplesPerTick = 1584; // 33 ms
-    processor.prepareToPlay (sampleRate, 512);
+    processor.prepareToPlay (sampleRate, samplesPerTick);
 
     juce::AudioBuffer<float> block (2, samplesPerTick);
     juce::MidiBuffer midi;
@@ -379,7 +502,7 @@ float playHits (ko::core::ProcessorBase& processor, juce::Component& content, do
     {
         for (int i = 0; i < samplesPerTick; ++i, ++sample)
         {
-            const auto [left, right] = ko::tests::drumHits (static_cast<double> (sample) / sampleRate);
+            const auto [left, right] = signal (static_cast<double> (sample) / sampleRate);
             block.setSample (0, i, left);
             block.setSample (1, i, right);
             peak = std::max ({ peak, std::abs (left), std::abs (right) });
@@ -398,6 +521,8 @@ float playHits (ko::core::ProcessorBase& processor, juce::Component& content, do
                 activity->tick (now);
             else if (auto* curve = dynamic_cast<TransferCurveView*> (child))
                 curve->poll();
+            else if (auto* response = dynamic_cast<EqCurveView*> (child))
+                response->poll();
         }
     }
 
@@ -426,15 +551,15 @@ TEST_P (EditorTest, MetersAndViewsShowALiveSignalRenderedAtScales1And15)
         setFromHost (*processor, id, parameter.convertTo0to1 (value));
     }
 
-    // Four seconds fill the views' histories; the last stretch ends 66 ms into a hit.
-    const float inputPeak = playHits (*processor, shell->content, 4.066);
+    // Four seconds fill the views' histories; the last stretch ends 66 ms into a hit or a sibilant.
+    const float inputPeak = playLive (*processor, shell->content, layout.liveSignal, 4.066);
 
     const auto meters = childrenOfType<ko::gui::LevelMeter> (shell->content);
     ASSERT_EQ (meters.size(), 2u);
     const auto& input = meters[0]->getChannelDisplay (0);
     const auto& output = meters[1]->getChannelDisplay (0);
     EXPECT_NEAR (input.holdDb, juce::Decibels::gainToDecibels (inputPeak), 0.05f) << "the input meter holds the peak";
-    EXPECT_GT (input.peakDb, -30.0f) << "a hit is sounding";
+    EXPECT_GT (input.peakDb, -30.0f) << "the signal is sounding";
     EXPECT_GT (output.holdDb, -30.0f);
     EXPECT_LE (output.holdDb, input.holdDb + 0.05f);
 
@@ -444,7 +569,7 @@ TEST_P (EditorTest, MetersAndViewsShowALiveSignalRenderedAtScales1And15)
         for (int j = 0; j < ko::gui::GainReductionMeter::Display::historySize; ++j)
             deepest = std::min (deepest, gr->getDisplay().historyAt (j));
 
-        EXPECT_LT (deepest, -3.0f) << "the hits are compressed";
+        EXPECT_LT (deepest, -3.0f) << "the loud parts are reduced";
         EXPECT_LT (gr->getDisplay().displayDb, -1.0f);
     }
 
