@@ -100,7 +100,14 @@ void GainReductionMeter::tick (double nowMs)
     const auto newest = source != nullptr ? source[0].exchange (0.0f) : 0.0f;
 
     if (display.advance (dt, newest))
-        repaint();
+        repaintMovingParts();
+}
+
+void GainReductionMeter::repaintMovingParts()
+{
+    // The curve's stroke reaches a pixel beyond the plot; the pill lies inside it.
+    const auto layout = layoutFor (static_cast<float> (getWidth()), static_cast<float> (getHeight()));
+    repaint (layout.plot.expanded (2.0f).getUnion (layout.column).getSmallestIntegerContainer());
 }
 
 void GainReductionMeter::mouseDown (const juce::MouseEvent&)
@@ -129,13 +136,37 @@ GainReductionMeter::Layout GainReductionMeter::layoutFor (float width, float hei
     return layout;
 }
 
+void GainReductionMeter::paintStaticLayer (juce::Graphics& g, const Layout& layout)
+{
+    drawPanel (g, getLocalBounds().toFloat(), theme, &shadow);
+
+    const auto& column = layout.column;
+    g.setColour (theme.textSecondary);
+    g.setFont (displayFont (10.0f));
+    g.drawText ("gr", layout.caption, juce::Justification::centred, true);
+
+    g.setColour (theme.surface);
+    g.fillRoundedRectangle (column, 3.0f);
+    g.setColour (theme.stroke.withAlpha (static_cast<juce::uint8> (0xB2)));
+    g.drawRoundedRectangle ({ column.getX() + 0.5f, column.getY() + 0.5f, std::max (column.getWidth() - 1.0f, 0.0f),
+                              std::max (column.getHeight() - 1.0f, 0.0f) },
+                            3.0f, 1.0f);
+}
+
 void GainReductionMeter::paint (juce::Graphics& g)
 {
-    const auto width = static_cast<float> (getWidth()), height = static_cast<float> (getHeight());
-    const auto layout = layoutFor (width, height);
+    const auto layout = layoutFor (static_cast<float> (getWidth()), static_cast<float> (getHeight()));
     const auto& plot = layout.plot;
 
-    drawPanel (g, { 0.0f, 0.0f, width, height }, theme, &shadow);
+    // Panel and the bar's back lie beneath everything that moves. The panel's plain inside is filled
+    // rather than blitted, which costs far less; the scale is drawn on that fill.
+    auto plain = plainPanelPixels (getLocalBounds().toFloat(), theme);
+    plain.subtract (layout.column.getUnion (layout.caption).expanded (1.0f).getSmallestIntegerContainer());
+    staticLayer.draw (
+        g, getWidth(), getHeight(), [&] (juce::Graphics& layer) { paintStaticLayer (layer, layout); }, plain);
+
+    g.setColour (theme.displayBackground);
+    g.fillRectList (plain);
 
     const auto scaleFont = bodyFont (9.5f);
 
@@ -161,19 +192,8 @@ void GainReductionMeter::paint (juce::Graphics& g)
 
     drawCurveFilledToTop (g, curve, plot, theme);
 
-    // The bar column: caption, back, the present reduction growing down from the top, ticks.
+    // The present reduction growing down from the top of the bar's column, under its ticks.
     const auto& column = layout.column;
-    g.setColour (theme.textSecondary);
-    g.setFont (displayFont (10.0f));
-    g.drawText ("gr", layout.caption, juce::Justification::centred, true);
-
-    g.setColour (theme.surface);
-    g.fillRoundedRectangle (column, 3.0f);
-    g.setColour (theme.stroke.withAlpha (static_cast<juce::uint8> (0xB2)));
-    g.drawRoundedRectangle ({ column.getX() + 0.5f, column.getY() + 0.5f, std::max (column.getWidth() - 1.0f, 0.0f),
-                              std::max (column.getHeight() - 1.0f, 0.0f) },
-                            3.0f, 1.0f);
-
     g.setColour (theme.toggleOn.withAlpha (static_cast<juce::uint8> (0xD9)));
     g.fillRoundedRectangle ({ column.getX() + 1.5f, column.getY() + 1.5f, std::max (column.getWidth() - 3.0f, 0.0f),
                               std::max (depthOf (display.displayDb, rangeDb, column.getHeight()) - 1.5f, 0.0f) },

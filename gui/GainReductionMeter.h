@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/CachedLayer.h"
 #include "gui/DropShadow.h"
 #include "gui/Theme.h"
 
@@ -89,11 +90,17 @@ public:
 
 private:
     void timerCallback() override;
+    void paintStaticLayer (juce::Graphics& g, const Layout& layout);
+
+    /** Asks for a repaint of the plot (with the pill) and the bar's column only: the panel's rim
+        never moves. */
+    void repaintMovingParts();
 
     std::atomic<float>* source;
     Theme theme;
     float rangeDb;
     DropShadow shadow;
+    CachedLayer staticLayer;
     Display display;
     double lastTickMs;
 

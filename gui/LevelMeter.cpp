@@ -103,16 +103,52 @@ void LevelMeter::tick (double nowMs)
 
     // A hold that only falls waits for the next move: its fall shows then.
     if (moved)
-        repaint();
+        repaintMovedBars();
+
+    if (const bool clip = source->clip.load(); clip != shownClip)
+    {
+        shownClip = clip;
+        repaint (
+            layoutFor (static_cast<float> (getWidth()), static_cast<float> (getHeight()), channels, label.isNotEmpty())
+                .clipStrip.getSmallestIntegerContainer());
+    }
+}
+
+void LevelMeter::repaintMovedBars()
+{
+    const auto layout =
+        layoutFor (static_cast<float> (getWidth()), static_cast<float> (getHeight()), channels, label.isNotEmpty());
+
+    juce::Rectangle<float> moved;
+
+    for (size_t c = 0; c < static_cast<size_t> (channels); ++c)
+    {
+        // Every line and fill edge between where the bar was last asked to show and where it is now.
+        const auto& was = shown[c];
+        const auto& now = display[c];
+        const float levels[] { was.peakDb, now.peakDb, was.rmsDb, now.rmsDb, was.holdDb, now.holdDb };
+        const auto [lowest, highest] = std::minmax_element (std::begin (levels), std::end (levels));
+        const auto top = layout.levelY (*highest) - 1.0f;
+        const auto bottom = layout.levelY (*lowest) + 2.5f;
+        const auto x = layout.barX (static_cast<int> (c));
+
+        const juce::Rectangle<float> bar (x, top, layout.barWidth, bottom - top);
+        moved = c == 0 ? bar : moved.getUnion (bar);
+        shown[c] = now;
+    }
+
+    repaint (moved.getSmallestIntegerContainer());
 }
 
 void LevelMeter::mouseDown (const juce::MouseEvent&)
 {
     source->clip.store (false);
+    shownClip = false;
 
     for (auto& bar : display)
         bar.holdDb = floorDb;
 
+    shown = display;
     repaint();
 }
 
@@ -162,20 +198,38 @@ std::array<LevelMeter::ScaleLabel, 3> LevelMeter::scaleLabelsFor (const Layout& 
     return labels;
 }
 
-void LevelMeter::paint (juce::Graphics& g)
+void LevelMeter::paintStaticLayer (juce::Graphics& g, const Layout& layout) const
 {
-    const auto layout =
-        layoutFor (static_cast<float> (getWidth()), static_cast<float> (getHeight()), channels, label.isNotEmpty());
-
-    g.setColour (source->clip.load() ? theme.clip : theme.stroke.withAlpha (static_cast<juce::uint8> (0x8C)));
-    g.fillRoundedRectangle (layout.clipStrip, 2.5f);
-
     if (label.isNotEmpty())
     {
         g.setColour (theme.textSecondary);
         g.setFont (displayFont (10.0f));
         g.drawText (label, layout.caption, juce::Justification::centred, true);
     }
+
+    const auto top = layout.top, height = layout.barHeight(), bw = layout.barWidth;
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const auto x = layout.barX (c);
+        g.setColour (theme.surface);
+        g.fillRoundedRectangle ({ x, top, bw, height }, 3.0f);
+        g.setColour (theme.stroke.withAlpha (static_cast<juce::uint8> (0xB2)));
+        g.drawRoundedRectangle ({ x + 0.5f, top + 0.5f, std::max (bw - 1.0f, 0.0f), std::max (height - 1.0f, 0.0f) },
+                                3.0f, 1.0f);
+    }
+}
+
+void LevelMeter::paint (juce::Graphics& g)
+{
+    const auto layout =
+        layoutFor (static_cast<float> (getWidth()), static_cast<float> (getHeight()), channels, label.isNotEmpty());
+
+    // The caption and the bars' backs lie beneath everything that moves.
+    staticLayer.draw (g, getWidth(), getHeight(), [&] (juce::Graphics& layer) { paintStaticLayer (layer, layout); });
+
+    g.setColour (source->clip.load() ? theme.clip : theme.stroke.withAlpha (static_cast<juce::uint8> (0x8C)));
+    g.fillRoundedRectangle (layout.clipStrip, 2.5f);
 
     const auto top = layout.top, bottom = layout.bottom, height = layout.barHeight();
     const auto bw = layout.barWidth;
@@ -188,12 +242,6 @@ void LevelMeter::paint (juce::Graphics& g)
     {
         const auto& bar = display[static_cast<size_t> (c)];
         const auto x = layout.barX (c);
-
-        g.setColour (theme.surface);
-        g.fillRoundedRectangle ({ x, top, bw, height }, 3.0f);
-        g.setColour (theme.stroke.withAlpha (static_cast<juce::uint8> (0xB2)));
-        g.drawRoundedRectangle ({ x + 0.5f, top + 0.5f, std::max (bw - 1.0f, 0.0f), std::max (height - 1.0f, 0.0f) },
-                                3.0f, 1.0f);
 
         // The RMS fill, in the zone colours it reaches.
         const auto rmsY = layout.levelY (bar.rmsDb);

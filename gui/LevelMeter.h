@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/dsp/MeterSource.h"
+#include "gui/CachedLayer.h"
 #include "gui/Theme.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -91,12 +92,19 @@ public:
 
 private:
     void timerCallback() override;
+    void paintStaticLayer (juce::Graphics& g, const Layout& layout) const;
+
+    /** Asks for a repaint of the bars between where they last showed and where they are now. */
+    void repaintMovedBars();
 
     core::MeterSource* source;
     Theme theme;
     int channels;
     juce::String label;
     std::array<ChannelDisplay, 2> display;
+    std::array<ChannelDisplay, 2> shown; // what the last repaint asked for shows
+    bool shownClip = false;
+    CachedLayer staticLayer;
     double lastTickMs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeter)

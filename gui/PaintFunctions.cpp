@@ -29,15 +29,26 @@ void drawFilledCurve (juce::Graphics& g, const juce::Path& curve, const juce::Re
     g.setColour (theme.curveStroke);
     g.strokePath (curve, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
+} // namespace
 
-/** The largest whole-pixel rectangle inside the area. */
 juce::Rectangle<int> wholePixelsInside (const juce::Rectangle<float>& area)
 {
     return juce::Rectangle<int>::leftTopRightBottom (
         static_cast<int> (std::ceil (area.getX())), static_cast<int> (std::ceil (area.getY())),
         static_cast<int> (std::floor (area.getRight())), static_cast<int> (std::floor (area.getBottom())));
 }
-} // namespace
+
+juce::RectangleList<int> plainPanelPixels (juce::Rectangle<float> bounds, const Theme& theme)
+{
+    juce::RectangleList<int> plain;
+
+    if (theme.displayBackground.isOpaque())
+        for (const auto& inside :
+             { bounds.reduced (theme.radiusLarge + 1.0f, 1.0f), bounds.reduced (1.0f, theme.radiusLarge + 1.0f) })
+            plain.add (wholePixelsInside (inside));
+
+    return plain;
+}
 
 void drawPanel (juce::Graphics& g, juce::Rectangle<float> bounds, const Theme& theme, DropShadow* shadow)
 {
@@ -50,11 +61,8 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<float> bounds, const Theme& t
         // panel itself: only its rim and corners (a pixel of margin kept) receive the shadow.
         const juce::Graphics::ScopedSaveState outside (g);
 
-        if (theme.displayBackground.isOpaque())
-            for (const auto& covered :
-                 { bounds.reduced (theme.radiusLarge + 1.0f, 1.0f), bounds.reduced (1.0f, theme.radiusLarge + 1.0f) })
-                if (const auto inside = wholePixelsInside (covered); !inside.isEmpty())
-                    g.excludeClipRegion (inside);
+        for (const auto& covered : plainPanelPixels (bounds, theme))
+            g.excludeClipRegion (covered);
 
         shadow->render (g, panel);
     }

@@ -12,6 +12,14 @@ namespace ko::gui
     over its drop shadow when one is given (null for none). */
 void drawPanel (juce::Graphics& g, juce::Rectangle<float> bounds, const Theme& theme, DropShadow* shadow = nullptr);
 
+/** The largest whole-pixel rectangle inside the area. */
+juce::Rectangle<int> wholePixelsInside (const juce::Rectangle<float>& area);
+
+/** The whole pixels of a panel that its opaque fill covers alone, clear of its rounded corners and
+    outline: what hides its shadow, and what a repaint may fill as plain rectangles, which costs far
+    less than blitting them. Empty when the fill is not opaque. */
+juce::RectangleList<int> plainPanelPixels (juce::Rectangle<float> bounds, const Theme& theme);
+
 /** A curve over a vertical gradient (curveFillHigh at the area's top, curveFillLow at its bottom) that
     fills down to the area's bottom edge, stroked 1.8 px in curveStroke. An empty curve draws nothing. */
 void drawCurveFilledToBottom (juce::Graphics& g, const juce::Path& curve, const juce::Rectangle<float>& area,

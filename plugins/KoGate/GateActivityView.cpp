@@ -50,16 +50,19 @@ bool GateActivityView::tick (double nowMs)
     if (std::abs (threshold - cachedThreshold) > thresholdRepaintStep)
     {
         cachedThreshold = threshold;
+        staticLayer.invalidate(); // the gutter's labels make way for "thr"
+        repaint();
         repainted = true;
     }
 
     const float lowestGainDb = minGainDb->exchange (0.0f);
 
     if (history.advance (nowMs, lowestGainDb))
+    {
+        // Only the plot moves (its chip lies inside it); the curve's stroke reaches a pixel beyond.
+        repaint (layoutFor (getLocalBounds().toFloat()).plot.expanded (2.0f).getSmallestIntegerContainer());
         repainted = true;
-
-    if (repainted)
-        repaint();
+    }
 
     return repainted;
 }
@@ -109,9 +112,27 @@ juce::Path GateActivityView::historyPath (const juce::Rectangle<float>& plot, co
 
 void GateActivityView::paint (juce::Graphics& g)
 {
-    const auto plot = layoutFor (getLocalBounds().toFloat()).plot;
+    const auto areas = layoutFor (getLocalBounds().toFloat());
+    const auto& plot = areas.plot;
 
-    ko::gui::drawPanel (g, getLocalBounds().toFloat(), theme, &shadow);
+    // The panel and the gutter's labels lie beneath everything that moves. The panel's plain inside
+    // is filled rather than blitted, which costs far less.
+    auto plain = ko::gui::plainPanelPixels (getLocalBounds().toFloat(), theme);
+    plain.subtract (areas.inner.withRight (plot.getX()).getSmallestIntegerContainer());
+    staticLayer.draw (
+        g, getWidth(), getHeight(),
+        [&] (juce::Graphics& layer)
+        {
+            ko::gui::drawPanel (layer, getLocalBounds().toFloat(), theme, &shadow);
+
+            for (const auto& label : gutterLabels (plot, cachedThreshold))
+                drawGutterLabel (layer, label.text, label.y);
+        },
+        plain);
+
+    g.setColour (theme.displayBackground);
+    g.fillRectList (plain);
+
     ko::gui::drawCurveFilledToBottom (g, historyPath (plot, history), plot, theme);
 
     // The threshold's line looks like a grid line; "thr" in the gutter tells it apart.
@@ -120,9 +141,6 @@ void GateActivityView::paint (juce::Graphics& g)
 
     ko::gui::drawGridLine (g, plot, levelToY (plot, std::clamp (cachedThreshold, ActivityHistory::closedDb, 0.0f)),
                            theme, {});
-
-    for (const auto& label : gutterLabels (plot, cachedThreshold))
-        drawGutterLabel (g, label.text, label.y);
 
     drawThresholdChip (g, plot);
 }

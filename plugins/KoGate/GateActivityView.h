@@ -2,6 +2,7 @@
 
 #include "ActivityHistory.h"
 #include "core/StateManager.h"
+#include "gui/CachedLayer.h"
 #include "gui/DisplayGeometry.h"
 #include "gui/DropShadow.h"
 #include "gui/Theme.h"
@@ -80,6 +81,7 @@ private:
     std::atomic<float>* const minGainDb;
     const ko::gui::Theme theme;
     ko::gui::DropShadow shadow;
+    ko::gui::CachedLayer staticLayer;
     std::atomic<float>* thresholdValue = nullptr;
     float cachedThreshold = 0.0f;
     ActivityHistory history;

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <utility>
+
+namespace ko::gui
+{
+
+/** What a component paints that changes only with its size and the display's scale (a panel with its
+    shadow, scale lines, labels, the backs of bars): rendered once into an image at the graphics
+    context's physical pixel scale and blitted on every later repaint, so that a meter repainting 30
+    times a second fills and strokes only what moves. Message thread only.
+
+    The image is blitted pixel for pixel: at a scale that puts the component between physical pixels
+    it lands on the nearest one, sharp, rather than resampled. */
+class CachedLayer
+{
+public:
+    /** Paints the layer of a component of the size with its top left at the origin: from the image
+        when it was made for this size and scale, otherwise after rendering it with paintLayer (a
+        function of a juce::Graphics& in the component's coordinates).
+
+        The blit leaves out paintedOver, an area that the caller covers opaquely right after: blending
+        an image costs several times what filling a rectangle does. */
+    template <typename PaintLayer>
+    void draw (juce::Graphics& g, int width, int height, PaintLayer&& paintLayer,
+               const juce::RectangleList<int>& paintedOver = {})
+    {
+        if (livePaintingForced())
+        {
+            paintLayer (g);
+            return;
+        }
+
+        const auto scale = scaleFor (g);
+
+        if (!matches (width, height, scale))
+        {
+            prepare (width, height, scale);
+            juce::Graphics layer (image);
+            layer.addTransform (juce::AffineTransform::scale (scale));
+            paintLayer (layer);
+        }
+
+        blit (g, paintedOver);
+    }
+
+    /** Drops the image, so that the next draw renders it again (after a change of theme or content). */
+    void invalidate() noexcept;
+
+    /** How often the image was rendered: once per size, scale or invalidation. */
+    int getRenderCount() const noexcept { return renderCount; }
+
+    /** While one of these lives, every layer is painted live, as it was before there was a cache: what
+        the cached painting is compared with. */
+    class ScopedLivePainting
+    {
+    public:
+        ScopedLivePainting() noexcept;
+        ~ScopedLivePainting();
+        ScopedLivePainting (const ScopedLivePainting&) = delete;
+        ScopedLivePainting& operator= (const ScopedLivePainting&) = delete;
+    };
+
+private:
+    static bool livePaintingForced() noexcept;
+    static float scaleFor (juce::Graphics& g);
+    bool matches (int width, int height, float scale) const noexcept;
+    void prepare (int width, int height, float scale);
+    void blit (juce::Graphics& g, const juce::RectangleList<int>& paintedOver) const;
+
+    juce::Image image;
+    int cachedWidth = 0, cachedHeight = 0;
+    float cachedScale = 0.0f;
+    int renderCount = 0;
+};
+
+} // namespace ko::gui
