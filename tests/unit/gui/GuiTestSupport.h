@@ -273,4 +273,110 @@ Part* findDescendant (juce::Component& parent)
     return nullptr;
 }
 
+/** Whether two images are the same size and no channel of any pixel differs by more than the
+    tolerance (the rounding of blending a cached layer rather than painting straight onto the target). */
+inline ::testing::AssertionResult imagesMatch (const juce::Image& actual, const juce::Image& expected,
+                                               int tolerance = 3)
+{
+    if (actual.getBounds() != expected.getBounds())
+        return ::testing::AssertionFailure() << "sizes differ";
+
+    int worst = 0;
+    juce::Point<int> where;
+
+    for (int y = 0; y < actual.getHeight(); ++y)
+        for (int x = 0; x < actual.getWidth(); ++x)
+        {
+            const auto a = actual.getPixelAt (x, y), e = expected.getPixelAt (x, y);
+            const int difference =
+                std::max ({ std::abs (a.getAlpha() - e.getAlpha()), std::abs (a.getRed() - e.getRed()),
+                            std::abs (a.getGreen() - e.getGreen()), std::abs (a.getBlue() - e.getBlue()) });
+
+            if (difference > worst)
+            {
+                worst = difference;
+                where = { x, y };
+            }
+        }
+
+    if (worst <= tolerance)
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "a channel differs by " << worst << " at (" << where.x << ", " << where.y
+                                         << ")";
+}
+
+/** The component painted whole, with its children, at the scale. */
+inline juce::Image paintedWhole (juce::Component& component, float scale)
+{
+    return paintedImage (component.getWidth(), component.getHeight(), scale,
+                         [&] (juce::Graphics& g) { component.paintEntireComponent (g, true); });
+}
+
+/** A component on a canvas that, like a window, repaints only the areas the component asked for. */
+class RepaintingCanvas
+{
+public:
+    /** Paints the component whole, then makes it visible and listens for its repaints. */
+    RepaintingCanvas (juce::Component& componentToPaint, float canvasScale)
+        : component (componentToPaint)
+        , scale (canvasScale)
+        , image (paintedWhole (component, scale))
+    {
+        component.setVisible (true);
+        auto owned = std::make_unique<Recorder>();
+        recorder = owned.get();
+        component.setCachedComponentImage (owned.release());
+        recorder->areas.clear();
+    }
+
+    /** Clears and repaints what was asked for since the last call; says how many pixels that was. */
+    int repaintAskedAreas()
+    {
+        int pixels = 0;
+
+        for (const auto& area : recorder->areas)
+        {
+            const auto visible = area.getIntersection (component.getLocalBounds());
+            image.clear ((visible.toFloat() * scale).getSmallestIntegerContainer());
+            pixels += visible.getWidth() * visible.getHeight();
+
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.reduceClipRegion (visible);
+            component.paintEntireComponent (g, true);
+        }
+
+        recorder->areas.clear();
+        return pixels;
+    }
+
+    const juce::Image& getImage() const noexcept { return image; }
+
+private:
+    /** Installed as the component's cached image, it hears every area the component invalidates. */
+    struct Recorder : juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override
+        {
+            areas.add ({ -100000, -100000, 200000, 200000 });
+            return true;
+        }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            areas.add (area);
+            return true;
+        }
+        void releaseResources() override {}
+
+        juce::RectangleList<int> areas;
+    };
+
+    juce::Component& component;
+    float scale;
+    juce::Image image;
+    Recorder* recorder = nullptr;
+};
+
 } // namespace ko::tests::gui

@@ -1,0 +1,102 @@
+// The gate activity view paints its panel and gutter labels from an image and asks for repaints of
+// its plot only: both must leave what painting everything live, every time, would show.
+
+#include "GuiTestSupport.h"
+#include "core/dsp/AtomicExtremes.h"
+#include "gui/CachedLayer.h"
+#include "gui/ko_Typography.h"
+#include "plugins/KoGate/GateActivityView.h"
+#include "plugins/KoGate/Processor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+
+namespace
+{
+using ko::plugins::kogate::GateActivityView;
+using namespace ko::tests::gui;
+
+const ko::gui::Theme theme (juce::Colour (0xFF5F7A1E));
+
+/** A view of the editor's size on a processor's tree, with a clock the test moves. */
+struct ViewRig
+{
+    ViewRig()
+        : view (pair, processor.getStateManager(), theme)
+    {
+        view.setSize (412, 200);
+        view.tick (nowMs);
+    }
+
+    /** Tick n of a gate that opens for a beat and closes, over and over. */
+    void step (int n)
+    {
+        const bool open = n % 40 < 12;
+        ko::core::lowerTo (pair[0], open ? -0.5f : -60.0f);
+        nowMs += 33.0;
+        view.tick (nowMs);
+    }
+
+    void setThreshold (float db)
+    {
+        auto* threshold = processor.getStateManager().apvts.getParameter ("threshold");
+        threshold->setValueNotifyingHost (threshold->convertTo0to1 (db));
+    }
+
+    const juce::SharedResourcePointer<ko::gui::TypefaceCache> typefaces;
+    ko::plugins::kogate::Processor processor;
+    std::atomic<float> pair[2] { 0.0f, 0.0f };
+    double nowMs = juce::Time::getMillisecondCounterHiRes();
+    GateActivityView view;
+};
+
+juce::Image paintedLive (juce::Component& component, float scale)
+{
+    const ko::gui::CachedLayer::ScopedLivePainting live;
+    return paintedWhole (component, scale);
+}
+
+TEST (GateActivityViewPainting, LooksAsItDoesPaintedLiveAtEveryScaleAndThreshold)
+{
+    ViewRig rig;
+
+    for (int n = 0; n < 90; ++n)
+        rig.step (n);
+
+    // -21 dB puts "thr" next to the "-20" label, which gives way to it.
+    for (const float threshold : { -40.0f, -21.0f })
+    {
+        rig.setThreshold (threshold);
+        rig.step (90);
+
+        for (const float scale : { 1.0f, 1.5f, 2.0f })
+        {
+            paintedWhole (rig.view, scale);
+            EXPECT_TRUE (imagesMatch (paintedWhole (rig.view, scale), paintedLive (rig.view, scale)))
+                << "threshold " << threshold << ", scale " << scale;
+        }
+    }
+}
+
+TEST (GateActivityViewPainting, RepaintingWhatItAsksForShowsWhatAWholePaintShows)
+{
+    ViewRig rig;
+    RepaintingCanvas canvas (rig.view, 2.0f);
+    auto shown = canvas.getImage();
+
+    for (int n = 0; n < 200; ++n)
+    {
+        if (n == 100)
+            rig.setThreshold (-33.0f);
+
+        rig.step (n);
+
+        if (canvas.repaintAskedAreas() > 0)
+            shown = paintedWhole (rig.view, 2.0f);
+
+        ASSERT_TRUE (imagesMatch (canvas.getImage(), shown)) << "tick " << n;
+    }
+}
+} // namespace
