@@ -65,17 +65,20 @@ TEST (GateActivityViewPainting, LooksAsItDoesPaintedLiveAtEveryScaleAndThreshold
     for (int n = 0; n < 90; ++n)
         rig.step (n);
 
-    // -21 dB puts "thr" next to the "-20" label, which gives way to it.
+    // -21 dB puts "thr" next to the "-20" label, which gives way to it. The first paint after a move
+    // of the threshold is at the scale of the one before it, so the layer of the old labels is at hand.
     for (const float threshold : { -40.0f, -21.0f })
     {
+        paintedWhole (rig.view, 1.0f);
         rig.setThreshold (threshold);
         rig.step (90);
 
         for (const float scale : { 1.0f, 1.5f, 2.0f })
         {
-            paintedWhole (rig.view, scale);
-            EXPECT_TRUE (imagesMatch (paintedWhole (rig.view, scale), paintedLive (rig.view, scale)))
+            const auto painted = paintedWhole (rig.view, scale);
+            EXPECT_TRUE (imagesMatch (painted, paintedLive (rig.view, scale)))
                 << "threshold " << threshold << ", scale " << scale;
+            EXPECT_TRUE (imagesMatch (paintedWhole (rig.view, scale), painted)) << "blitted again";
         }
     }
 }
