@@ -57,13 +57,28 @@ void CachedLayer::prepare (int width, int height, float scale)
 
 void CachedLayer::blit (juce::Graphics& g, const juce::RectangleList<int>& paintedOver) const
 {
-    const juce::Graphics::ScopedSaveState state (g);
+    // Only the parts the repaint needs, each a subsection of the image (a blit of the whole image
+    // through a clip walks every row of it), worked out in the image's own pixels so that none is
+    // blended twice.
+    const auto toImage = [this] (juce::Rectangle<int> area) { return area.toFloat() * cachedScale; };
+    juce::RectangleList<int> needed (
+        toImage (g.getClipBounds()).getSmallestIntegerContainer().getIntersection (image.getBounds()));
 
     for (const auto& area : paintedOver)
-        g.excludeClipRegion (area);
+    {
+        const auto covered = toImage (area);
+        needed.subtract (juce::Rectangle<int>::leftTopRightBottom (
+            static_cast<int> (std::ceil (covered.getX())), static_cast<int> (std::ceil (covered.getY())),
+            static_cast<int> (std::floor (covered.getRight())), static_cast<int> (std::floor (covered.getBottom()))));
+    }
 
+    const juce::Graphics::ScopedSaveState state (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / cachedScale));
+
+    for (const auto& source : needed)
+        g.drawImageTransformed (
+            image.getClippedImage (source),
+            juce::AffineTransform::translation (source.getPosition().toFloat()).scaled (1.0f / cachedScale));
 }
 
 } // namespace ko::gui

@@ -136,9 +136,26 @@ GainReductionMeter::Layout GainReductionMeter::layoutFor (float width, float hei
     return layout;
 }
 
+float GainReductionMeter::scaleLineY (float db, const juce::Rectangle<float>& plot) const noexcept
+{
+    return depthOf (db, rangeDb, plot.getHeight()) + plot.getY();
+}
+
+juce::Rectangle<int> GainReductionMeter::scaleLabelBox (float lineY) noexcept
+{
+    return { 16, static_cast<int> (lineY) - 12, 36, 11 };
+}
+
 void GainReductionMeter::paintStaticLayer (juce::Graphics& g, const Layout& layout)
 {
     drawPanel (g, getLocalBounds().toFloat(), theme, &shadow);
+
+    // The labels sit just above their lines, which paint draws on the plain fill.
+    g.setColour (theme.textSecondary);
+    g.setFont (bodyFont (9.5f));
+    for (const auto db : scaleLevelsDb)
+        g.drawText (juce::String (static_cast<int> (db)), scaleLabelBox (scaleLineY (db, layout.plot)),
+                    juce::Justification::left, true);
 
     const auto& column = layout.column;
     g.setColour (theme.textSecondary);
@@ -158,28 +175,23 @@ void GainReductionMeter::paint (juce::Graphics& g)
     const auto layout = layoutFor (static_cast<float> (getWidth()), static_cast<float> (getHeight()));
     const auto& plot = layout.plot;
 
-    // Panel and the bar's back lie beneath everything that moves. The panel's plain inside is filled
-    // rather than blitted, which costs far less; the scale is drawn on that fill.
+    // Panel, scale labels and the bar's back lie beneath everything that moves. The panel's plain
+    // inside is filled rather than blitted, which costs far less; the scale's lines are drawn on it.
     auto plain = plainPanelPixels (getLocalBounds().toFloat(), theme);
     plain.subtract (layout.column.getUnion (layout.caption).expanded (1.0f).getSmallestIntegerContainer());
+
+    for (const auto db : scaleLevelsDb)
+        plain.subtract (scaleLabelBox (scaleLineY (db, plot)));
+
     staticLayer.draw (
         g, getWidth(), getHeight(), [&] (juce::Graphics& layer) { paintStaticLayer (layer, layout); }, plain);
 
     g.setColour (theme.displayBackground);
     g.fillRectList (plain);
 
-    const auto scaleFont = bodyFont (9.5f);
-
+    g.setColour (theme.grid);
     for (const auto db : scaleLevelsDb)
-    {
-        const auto y = depthOf (db, rangeDb, plot.getHeight()) + plot.getY();
-        g.setColour (theme.grid);
-        g.fillRect (juce::Rectangle<float> (plot.getX(), y, plot.getWidth(), 1.0f));
-        g.setColour (theme.textSecondary);
-        g.setFont (scaleFont);
-        g.drawText (juce::String (static_cast<int> (db)), juce::Rectangle<int> (16, static_cast<int> (y) - 12, 36, 11),
-                    juce::Justification::left, true);
-    }
+        g.fillRect (juce::Rectangle<float> (plot.getX(), scaleLineY (db, plot), plot.getWidth(), 1.0f));
 
     // The history, oldest first, across the plot's width.
     const auto lastSlot = static_cast<float> (Display::historySize - 1);

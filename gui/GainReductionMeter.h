@@ -91,6 +91,8 @@ public:
 private:
     void timerCallback() override;
     void paintStaticLayer (juce::Graphics& g, const Layout& layout);
+    float scaleLineY (float db, const juce::Rectangle<float>& plot) const noexcept;
+    static juce::Rectangle<int> scaleLabelBox (float lineY) noexcept;
 
     /** Asks for a repaint of the plot (with the pill) and the bar's column only: the panel's rim
         never moves. */

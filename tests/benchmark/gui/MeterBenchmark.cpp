@@ -1,5 +1,6 @@
 // One repaint of a level meter and of a gain-reduction meter at display scale 2, in the sizes of the
-// compressor's editor, showing a moving signal.
+// compressor's editor, showing a moving signal; and their timer ticks with the repaints they ask for,
+// at scales 1 and 2.
 
 #include "core/dsp/AtomicExtremes.h"
 #include "gui/GainReductionMeter.h"
@@ -9,7 +10,10 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -89,7 +93,147 @@ void gainReductionMeterRepaint (benchmark::State& state)
     for (auto _ : state)
         canvas.repaint();
 }
+
+/** Repaints only the areas a component asks for, into an image of it at a scale, as a window does. */
+class AskedAreasCanvas
+{
+public:
+    AskedAreasCanvas (juce::Component& componentToPaint, float canvasScale)
+        : component (componentToPaint)
+        , scale (canvasScale)
+        , image (juce::Image::ARGB, juce::roundToInt (static_cast<float> (component.getWidth()) * scale),
+                 juce::roundToInt (static_cast<float> (component.getHeight()) * scale), true, juce::SoftwareImageType())
+    {
+        component.setVisible (true);
+        auto owned = std::make_unique<Recorder>();
+        recorder = owned.get();
+        component.setCachedComponentImage (owned.release()); // the component owns it
+        recorder->asked.add (component.getLocalBounds());
+        repaintAskedAreas();
+    }
+
+    /** Paints what was asked for since the last call, the way JUCE's windows do: cleared, clipped to
+        the areas, painted. Says how many logical pixels that was. */
+    int repaintAskedAreas()
+    {
+        auto& asked = recorder->asked;
+        int pixels = 0;
+
+        if (!asked.isEmpty())
+        {
+            asked.clipTo (component.getLocalBounds());
+
+            for (const auto& area : asked)
+            {
+                image.clear ((area.toFloat() * scale).getSmallestIntegerContainer());
+                pixels += area.getWidth() * area.getHeight();
+            }
+
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.reduceClipRegion (asked);
+            component.paintEntireComponent (g, true);
+            asked.clear();
+        }
+
+        return pixels;
+    }
+
+private:
+    struct Recorder : juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override
+        {
+            asked.add ({ -100000, -100000, 200000, 200000 });
+            return true;
+        }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            asked.add (area);
+            return true;
+        }
+        void releaseResources() override {}
+
+        juce::RectangleList<int> asked;
+    };
+
+    juce::Component& component;
+    float scale;
+    juce::Image image;
+    Recorder* recorder = nullptr;
+};
+
+/** A meter's timer ticks while a signal plays, each followed by the repaint it asked for at the
+    scale: what a meter costs the message thread per tick. Counts the share of the meter repainted. */
+template <typename Rig>
+void meterTicks (benchmark::State& state)
+{
+    Surroundings surroundings;
+    Rig rig (surroundings.theme);
+    AskedAreasCanvas canvas (rig.meter, static_cast<float> (state.range (0)) / 100.0f);
+    double repainted = 0.0, ticks = 0.0;
+
+    for (auto _ : state)
+    {
+        rig.step();
+        repainted += canvas.repaintAskedAreas();
+        ticks += 1.0;
+    }
+
+    state.counters["repaintedShare"] = repainted / (ticks * rig.meter.getWidth() * rig.meter.getHeight());
+}
+
+struct LevelMeterRig
+{
+    explicit LevelMeterRig (const ko::gui::Theme& theme)
+        : meter (source, theme, 2, "in")
+    {
+        meter.setSize (36, 205);
+    }
+
+    void step()
+    {
+        const auto level = 0.3f + 0.25f * std::sin (0.4f * static_cast<float> (++tick));
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            ko::core::raiseTo (source.peak[channel], level * 1.4f);
+            ko::core::raiseTo (source.rms[channel], level);
+        }
+        meter.tick (nowMs += 33.0);
+    }
+
+    ko::core::MeterSource source;
+    ko::gui::LevelMeter meter;
+    double nowMs = 0.0;
+    int tick = 0;
+};
+
+struct GainReductionMeterRig
+{
+    explicit GainReductionMeterRig (const ko::gui::Theme& theme)
+        : meter (pair, theme, -24.0f)
+    {
+        meter.setSize (300, 190);
+    }
+
+    void step()
+    {
+        const auto phase = 0.11f * static_cast<float> (++tick);
+        const auto gainDb = std::min (0.0f, -6.0f * std::sin (phase) - 4.0f * std::sin (2.7f * phase));
+        ko::core::lowerTo (pair[0], gainDb);
+        ko::core::lowerTo (pair[1], gainDb);
+        meter.tick (nowMs += 33.0);
+    }
+
+    std::atomic<float> pair[2] { 0.0f, 0.0f };
+    ko::gui::GainReductionMeter meter;
+    double nowMs = 0.0;
+    int tick = 0;
+};
 } // namespace
 
 BENCHMARK (levelMeterRepaint)->Unit (benchmark::kMicrosecond);
 BENCHMARK (gainReductionMeterRepaint)->Unit (benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE (meterTicks, LevelMeterRig)->Arg (100)->Arg (200)->Unit (benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE (meterTicks, GainReductionMeterRig)->Arg (100)->Arg (200)->Unit (benchmark::kMicrosecond);
