@@ -72,7 +72,9 @@ void CachedLayer::blit (juce::Graphics& g, const juce::RectangleList<int>& paint
             static_cast<int> (std::floor (covered.getRight())), static_cast<int> (std::floor (covered.getBottom()))));
     }
 
+    // Images are drawn with the opacity of the colour last set: the caller's, not the layer's.
     const juce::Graphics::ScopedSaveState state (g);
+    g.setOpacity (1.0f);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
 
     for (const auto& source : needed)

@@ -21,8 +21,8 @@ public:
         when it was made for this size and scale, otherwise after rendering it with paintLayer (a
         function of a juce::Graphics& in the component's coordinates).
 
-        The blit leaves out paintedOver, an area that the caller covers opaquely right after: blending
-        an image costs several times what filling a rectangle does. */
+        The blit leaves out paintedOver, areas that the caller covers opaquely right after (blending
+        an image costs several times what filling a rectangle does) or where the layer holds nothing. */
     template <typename PaintLayer>
     void draw (juce::Graphics& g, int width, int height, PaintLayer&& paintLayer,
                const juce::RectangleList<int>& paintedOver = {})
@@ -44,6 +44,16 @@ public:
         }
 
         blit (g, paintedOver);
+    }
+
+    /** The same for a layer that holds something only inside area (a chip drawn over a moving
+        curve): nothing outside it is blitted. */
+    template <typename PaintLayer>
+    void drawWithin (juce::Graphics& g, int width, int height, juce::Rectangle<int> area, PaintLayer&& paintLayer)
+    {
+        juce::RectangleList<int> outside (juce::Rectangle<int> (width, height));
+        outside.subtract (area);
+        draw (g, width, height, std::forward<PaintLayer> (paintLayer), outside);
     }
 
     /** Drops the image, so that the next draw renders it again (after a change of theme or content). */

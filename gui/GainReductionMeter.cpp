@@ -217,7 +217,30 @@ void GainReductionMeter::paint (juce::Graphics& g)
                                             depthOf (db, rangeDb, column.getHeight()) + column.getY(),
                                             std::max (column.getWidth() - 2.0f, 0.0f), 1.0f));
 
-    // The deepest reduction since the last click.
+    // The deepest reduction since the last click, over the curve; from its own layer while its text
+    // stays the same.
+    const auto lowest = source != nullptr ? source[1].load() : 0.0f;
+
+    if (const auto text = maxText (lowest); text != pillText)
+    {
+        pillText = text;
+        pillLayer.invalidate();
+    }
+
+    pillLayer.drawWithin (g, getWidth(), getHeight(), pillArea (layout),
+                          [&] (juce::Graphics& layer) { paintPill (layer, layout); });
+}
+
+juce::Rectangle<int> GainReductionMeter::pillArea (const Layout& layout) noexcept
+{
+    // The "max" caption to the pill's left, and the pill.
+    return juce::Rectangle<float> (layout.pill.x - 34.0f, layout.pill.y, 130.0f, 20.0f)
+        .getSmallestIntegerContainer()
+        .expanded (1);
+}
+
+void GainReductionMeter::paintPill (juce::Graphics& g, const Layout& layout) const
+{
     const auto px = layout.pill.x, py = layout.pill.y;
     g.setColour (theme.textSecondary);
     g.setFont (displayFont (9.5f));
@@ -229,10 +252,9 @@ void GainReductionMeter::paint (juce::Graphics& g)
     g.setColour (theme.controlOutline);
     g.drawRoundedRectangle ({ px + 0.5f, py + 0.5f, 95.0f, 19.0f }, 10.0f, 1.0f);
 
-    const auto lowest = source != nullptr ? source[1].load() : 0.0f;
     g.setColour (theme.textPrimary);
     g.setFont (bodyFont (11.5f));
-    g.drawText (maxText (lowest), juce::Rectangle<int> (juce::roundToInt (px), juce::roundToInt (py), 96, 20),
+    g.drawText (pillText, juce::Rectangle<int> (juce::roundToInt (px), juce::roundToInt (py), 96, 20),
                 juce::Justification::centred, true);
 }
 

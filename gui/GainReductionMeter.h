@@ -93,6 +93,8 @@ private:
     void paintStaticLayer (juce::Graphics& g, const Layout& layout);
     float scaleLineY (float db, const juce::Rectangle<float>& plot) const noexcept;
     static juce::Rectangle<int> scaleLabelBox (float lineY) noexcept;
+    static juce::Rectangle<int> pillArea (const Layout& layout) noexcept;
+    void paintPill (juce::Graphics& g, const Layout& layout) const;
 
     /** Asks for a repaint of the plot (with the pill) and the bar's column only: the panel's rim
         never moves. */
@@ -103,6 +105,8 @@ private:
     float rangeDb;
     DropShadow shadow;
     CachedLayer staticLayer;
+    CachedLayer pillLayer;
+    juce::String pillText; // what pillLayer shows
     Display display;
     double lastTickMs;
 

@@ -51,6 +51,7 @@ bool GateActivityView::tick (double nowMs)
     {
         cachedThreshold = threshold;
         staticLayer.invalidate(); // the gutter's labels make way for "thr"
+        chipLayer.invalidate();
         repaint();
         repainted = true;
     }
@@ -142,7 +143,11 @@ void GateActivityView::paint (juce::Graphics& g)
     ko::gui::drawGridLine (g, plot, levelToY (plot, std::clamp (cachedThreshold, ActivityHistory::closedDb, 0.0f)),
                            theme, {});
 
-    drawThresholdChip (g, plot);
+    // The chip lies over the curve; it changes with the threshold only.
+    const auto chip = chipBounds (plot);
+    const auto chipArea = chip.withLeft (chip.getX() - 66.0f).getSmallestIntegerContainer().expanded (1);
+    chipLayer.drawWithin (g, getWidth(), getHeight(), chipArea,
+                          [&] (juce::Graphics& layer) { drawThresholdChip (layer, plot); });
 }
 
 void GateActivityView::drawGutterLabel (juce::Graphics& g, const juce::String& text, float y) const

@@ -82,6 +82,7 @@ private:
     const ko::gui::Theme theme;
     ko::gui::DropShadow shadow;
     ko::gui::CachedLayer staticLayer;
+    ko::gui::CachedLayer chipLayer;
     std::atomic<float>* thresholdValue = nullptr;
     float cachedThreshold = 0.0f;
     ActivityHistory history;

@@ -2,6 +2,7 @@
 // compressor's editor, showing a moving signal; and their timer ticks with the repaints they ask for,
 // at scales 1 and 2.
 
+#include "RepaintingCanvas.h"
 #include "core/dsp/AtomicExtremes.h"
 #include "gui/GainReductionMeter.h"
 #include "gui/LevelMeter.h"
@@ -94,76 +95,6 @@ void gainReductionMeterRepaint (benchmark::State& state)
         canvas.repaint();
 }
 
-/** Repaints only the areas a component asks for, into an image of it at a scale, as a window does. */
-class AskedAreasCanvas
-{
-public:
-    AskedAreasCanvas (juce::Component& componentToPaint, float canvasScale)
-        : component (componentToPaint)
-        , scale (canvasScale)
-        , image (juce::Image::ARGB, juce::roundToInt (static_cast<float> (component.getWidth()) * scale),
-                 juce::roundToInt (static_cast<float> (component.getHeight()) * scale), true, juce::SoftwareImageType())
-    {
-        component.setVisible (true);
-        auto owned = std::make_unique<Recorder>();
-        recorder = owned.get();
-        component.setCachedComponentImage (owned.release()); // the component owns it
-        recorder->asked.add (component.getLocalBounds());
-        repaintAskedAreas();
-    }
-
-    /** Paints what was asked for since the last call, the way JUCE's windows do: cleared, clipped to
-        the areas, painted. Says how many logical pixels that was. */
-    int repaintAskedAreas()
-    {
-        auto& asked = recorder->asked;
-        int pixels = 0;
-
-        if (!asked.isEmpty())
-        {
-            asked.clipTo (component.getLocalBounds());
-
-            for (const auto& area : asked)
-            {
-                image.clear ((area.toFloat() * scale).getSmallestIntegerContainer());
-                pixels += area.getWidth() * area.getHeight();
-            }
-
-            juce::Graphics g (image);
-            g.addTransform (juce::AffineTransform::scale (scale));
-            g.reduceClipRegion (asked);
-            component.paintEntireComponent (g, true);
-            asked.clear();
-        }
-
-        return pixels;
-    }
-
-private:
-    struct Recorder : juce::CachedComponentImage
-    {
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override
-        {
-            asked.add ({ -100000, -100000, 200000, 200000 });
-            return true;
-        }
-        bool invalidate (const juce::Rectangle<int>& area) override
-        {
-            asked.add (area);
-            return true;
-        }
-        void releaseResources() override {}
-
-        juce::RectangleList<int> asked;
-    };
-
-    juce::Component& component;
-    float scale;
-    juce::Image image;
-    Recorder* recorder = nullptr;
-};
-
 /** A meter's timer ticks while a signal plays, each followed by the repaint it asked for at the
     scale: what a meter costs the message thread per tick. Counts the share of the meter repainted. */
 template <typename Rig>
@@ -171,7 +102,7 @@ void meterTicks (benchmark::State& state)
 {
     Surroundings surroundings;
     Rig rig (surroundings.theme);
-    AskedAreasCanvas canvas (rig.meter, static_cast<float> (state.range (0)) / 100.0f);
+    ko::tests::RepaintingCanvas canvas (rig.meter, static_cast<float> (state.range (0)) / 100.0f);
     double repainted = 0.0, ticks = 0.0;
 
     for (auto _ : state)

@@ -2,6 +2,7 @@
 // its plot only: both must leave what painting everything live, every time, would show.
 
 #include "GuiTestSupport.h"
+#include "RepaintingCanvas.h"
 #include "core/dsp/AtomicExtremes.h"
 #include "gui/CachedLayer.h"
 #include "gui/ko_Typography.h"
@@ -86,7 +87,7 @@ TEST (GateActivityViewPainting, LooksAsItDoesPaintedLiveAtEveryScaleAndThreshold
 TEST (GateActivityViewPainting, RepaintingWhatItAsksForShowsWhatAWholePaintShows)
 {
     ViewRig rig;
-    RepaintingCanvas canvas (rig.view, 2.0f);
+    ko::tests::RepaintingCanvas canvas (rig.view, 2.0f);
     auto shown = canvas.getImage();
 
     for (int n = 0; n < 200; ++n)

@@ -8,6 +8,7 @@
 #include "gui/ko_Typography.h"
 
 #include "GuiTestSupport.h"
+#include "RepaintingCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -132,9 +133,9 @@ TEST (CachedPainting, RepaintingWhatTheMetersAskForShowsWhatAWholePaintShows)
         SCOPED_TRACE (scale);
 
         LevelMeterRig level (2);
-        RepaintingCanvas levelCanvas (level.meter, scale);
+        ko::tests::RepaintingCanvas levelCanvas (level.meter, scale);
         GainReductionRig reduction;
-        RepaintingCanvas reductionCanvas (reduction.meter, scale);
+        ko::tests::RepaintingCanvas reductionCanvas (reduction.meter, scale);
 
         // What a window shows: the meter as painted whole when it last asked for a repaint (a move too
         // small to see asks for none and shows at the next one).
@@ -184,7 +185,12 @@ TEST (CachedLayer, RendersOncePerSizeAndScaleAndLeavesOutWhatTheCallerPaintsOver
     };
 
     const auto first = draw (20, 1.0f);
-    const auto again = draw (20, 1.0f);
+    const auto again = paintedImage (20, 20, 1.0f,
+                                     [&] (juce::Graphics& g)
+                                     {
+                                         g.setColour (juce::Colour (0x33FFFFFF)); // not the layer's opacity
+                                         layer.draw (g, 20, 20, paintLayer);
+                                     });
     EXPECT_EQ (layer.getRenderCount(), 1);
     EXPECT_TRUE (imagesMatch (again, first));
     EXPECT_TRUE (imagesMatch (first, paintedImage (20, 20, 1.0f, paintLayer)));
