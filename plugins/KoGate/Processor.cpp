@@ -5,6 +5,7 @@
 #include "core/RawParameterValue.h"
 #include "core/dsp/AtomicExtremes.h"
 #include "core/dsp/Decibels.h"
+#include "core/dsp/simd/CoreKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,9 +27,6 @@ int holdSamplesFor (float holdMs, double sampleRate) noexcept
     const double samples = std::round (static_cast<double> (holdMs) * 0.001 * sampleRate);
     return static_cast<int> (std::clamp (samples, 0.0, static_cast<double> (std::numeric_limits<int>::max())));
 }
-
-/** The smallest move of the gain, in dB, that recomputes its linear factor. */
-constexpr float gainResolutionDb = 0.001f;
 
 } // namespace
 
@@ -109,7 +107,13 @@ Processor::BlockSettings Processor::beginBlock() noexcept
     detectorHighPass.beginBlock (scHpf);
     thresholds.setThreshold (thresholdDb);
 
-    return { rangeDb, holdSamplesFor (holdMs, sampleRate) };
+    if (rangeDb != rangeGainDb)
+    {
+        rangeGainDb = rangeDb;
+        rangeGain = ko::core::decibels::toGain (rangeDb);
+    }
+
+    return { rangeDb, rangeGain, holdSamplesFor (holdMs, sampleRate) };
 }
 
 void Processor::recoverFromNonFinite (float rangeDb) noexcept
@@ -132,8 +136,6 @@ void Processor::resetGate (float rangeDb) noexcept
     gainEnvelope.state = rangeDb;
     gateState = GateState::Closed;
     holdCounter = 0;
-    lastGainDb = 1.0e6f;
-    lastGainLinear = 1.0f;
 }
 
 float Processor::gateChunk (float* left, float* right, bool stereo, int numSamples,
@@ -162,7 +164,7 @@ float Processor::computeGains (const float* detectorLeft, const float* detectorR
     float gainsDb[chunkSize];
 
     const float lowestGainDb = runStateMachine (detectorLeft, detectorRight, gainsDb, numSamples, settings);
-    factorsOf (gainsDb, gains, numSamples);
+    factorsOf (gainsDb, gains, numSamples, settings);
     return lowestGainDb;
 }
 
@@ -191,28 +193,16 @@ float Processor::runStateMachine (const float* detectorLeft, const float* detect
     return lowest;
 }
 
-void Processor::factorsOf (const float* gainsDb, float* gains, int numSamples) noexcept
+void Processor::factorsOf (const float* gainsDb, float* gains, int numSamples, const BlockSettings& settings) noexcept
 {
-    // Apart from the state machine, so that the power calls neither interrupt its recursions nor
-    // wait on them. A settled gain keeps its factor: it is redone only where the gain has moved by
-    // more than the resolution since it was last worked out, so a gate resting open or closed makes
-    // no call.
-    float factorDb = lastGainDb;
-    float factor = lastGainLinear;
+    // One vector pass for the whole stretch, apart from the state machine so that it neither
+    // interrupts its recursions nor waits on them. The conversion gives 0 dB as exactly 1; a gate
+    // resting closed gets the range's exact factor too, so that what it lets through for seconds
+    // on end carries no approximation.
+    ko::core::simd::coreKernels().gainsFromDb (gainsDb, gains, numSamples);
 
     for (int i = 0; i < numSamples; ++i)
-    {
-        if (std::abs (gainsDb[i] - factorDb) > gainResolutionDb)
-        {
-            factorDb = gainsDb[i];
-            factor = ko::core::decibels::toGain (factorDb);
-        }
-
-        gains[i] = factor;
-    }
-
-    lastGainDb = factorDb;
-    lastGainLinear = factor;
+        gains[i] = gainsDb[i] == settings.rangeDb ? settings.rangeGain : gains[i];
 }
 
 } // namespace ko::plugins::kogate

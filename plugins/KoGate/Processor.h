@@ -56,6 +56,7 @@ private:
     struct BlockSettings
     {
         float rangeDb;   ///< gain in dB while closed
+        float rangeGain; ///< rangeDb as a linear factor, exactly
         int holdSamples; ///< hold length in samples
     };
 
@@ -71,7 +72,7 @@ private:
                         const BlockSettings& settings) noexcept;
     float runStateMachine (const float* detectorLeft, const float* detectorRight, float* gainsDb, int numSamples,
                            const BlockSettings& settings) noexcept;
-    void factorsOf (const float* gainsDb, float* gains, int numSamples) noexcept;
+    static void factorsOf (const float* gainsDb, float* gains, int numSamples, const BlockSettings& settings) noexcept;
 
     std::atomic<float>* thresholdValue = nullptr;
     std::atomic<float>* attackValue = nullptr;
@@ -88,8 +89,8 @@ private:
     GateState gateState = GateState::Closed;
     int holdCounter = 0;
     int lookaheadSamples = 0;
-    float lastGainDb = 1.0e6f;
-    float lastGainLinear = 1.0f;
+    float rangeGainDb = 0.0f;
+    float rangeGain = 1.0f;
     double sampleRate = 44100.0;
 
     /** The threshold and hysteresis tests on the linear detector level. */

@@ -2,9 +2,11 @@
 // decibel levels from log10, a delay ring stepped per sample, the high-pass per sample. Long runs
 // of programme material with parameters changing between blocks must match bit for bit, which
 // covers the processor's shortcuts (linear threshold tests, block-wise filtering and delay,
-// coefficients kept while their inputs are unchanged).
+// coefficients kept while their inputs are unchanged, gains converted a stretch at a time at every
+// level).
 
 #include "GateTestSupport.h"
+#include "core/dsp/Decibels.h"
 
 namespace
 {
@@ -32,8 +34,6 @@ public:
         gainDb = settings.range;
         state = GateState::Closed;
         holdCounter = 0;
-        lastGainDb = 1.0e6f;
-        lastGainLinear = 1.0f;
         lookahead = static_cast<int> (std::lround (fs * 0.0015));
         rings.assign (2, std::vector<float> (static_cast<size_t> (std::max (lookahead, 1)), 0.0f));
         positions = { 0, 0 };
@@ -126,15 +126,13 @@ public:
             gainDb = formula::step (gainDb, E, attackCoef, releaseCoef);
             m = std::min (m, gainDb);
 
-            if (std::abs (gainDb - lastGainDb) > 0.001f)
-            {
-                lastGainDb = gainDb;
-                lastGainLinear = formula::gain (gainDb);
-            }
+            // The factor: the range's own at rest, otherwise the fast conversion (checked against
+            // the formula in FastDecibelsTest).
+            const float factor = gainDb == Rg ? formula::gain (Rg) : ko::core::decibels::fastToGain (gainDb);
 
-            buffer.setSample (0, i, lastGainLinear * delay (0, x));
+            buffer.setSample (0, i, factor * delay (0, x));
             if (stereo)
-                buffer.setSample (1, i, delay (1, y) * lastGainLinear);
+                buffer.setSample (1, i, delay (1, y) * factor);
         }
 
         return m;
@@ -186,7 +184,6 @@ private:
     float detector = 0.0f, detectorAttack = 0.0f, detectorRelease = 0.0f;
     float gainDb = 0.0f;
     int holdCounter = 0;
-    float lastGainDb = 1.0e6f, lastGainLinear = 1.0f;
     int lookahead = 0;
     std::vector<std::vector<float>> rings;
     std::vector<int> positions;
