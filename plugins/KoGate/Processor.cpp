@@ -28,6 +28,18 @@ int holdSamplesFor (float holdMs, double sampleRate) noexcept
     return static_cast<int> (std::clamp (samples, 0.0, static_cast<double> (std::numeric_limits<int>::max())));
 }
 
+/** gains[i] = exactGain wherever gainsDb[i] is exactly gainDb: a select the compiler makes a vector
+    blend. */
+void keepExactAt (float gainDb, float exactGain, const float* __restrict gainsDb, float* __restrict gains,
+                  int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float converted = gains[i];
+        gains[i] = gainsDb[i] == gainDb ? exactGain : converted;
+    }
+}
+
 } // namespace
 
 Processor::Processor()
@@ -201,8 +213,7 @@ void Processor::factorsOf (const float* gainsDb, float* gains, int numSamples, c
     // on end carries no approximation.
     ko::core::simd::coreKernels().gainsFromDb (gainsDb, gains, numSamples);
 
-    for (int i = 0; i < numSamples; ++i)
-        gains[i] = gainsDb[i] == settings.rangeDb ? settings.rangeGain : gains[i];
+    keepExactAt (settings.rangeDb, settings.rangeGain, gainsDb, gains, numSamples);
 }
 
 } // namespace ko::plugins::kogate
