@@ -20,8 +20,6 @@ void SmoothBypass::prepare (double sampleRate, int numChannels, int latencySampl
     delayLines.resize (numRings);
     for (auto& ring : delayLines)
         ring.assign (static_cast<std::size_t> (latency), 0.0f);
-
-    positions.assign (numRings, 0);
 }
 
 void SmoothBypass::pushDry (const juce::AudioBuffer<float>& buffer) noexcept
@@ -40,21 +38,21 @@ void SmoothBypass::pushDry (const juce::AudioBuffer<float>& buffer) noexcept
             continue;
         }
 
-        // Each sample leaves the ring exactly `latency` samples after it went in. Done in runs up
-        // to the ring's end, which read and write the same positions as a sample-by-sample pass.
+        // The ring holds the last `latency` samples in order, oldest first, so that the block's dry
+        // copy is the ring followed by the block's start, in at most three copies.
         float* ring = delayLines[static_cast<std::size_t> (c)].data();
-        int& position = positions[static_cast<std::size_t> (c)];
 
-        for (int i = 0; i < numSamples;)
+        if (numSamples >= latency)
         {
-            const int run = std::min (numSamples - i, latency - position);
-            std::copy_n (ring + position, run, dry + i);
-            std::copy_n (input + i, run, ring + position);
-            i += run;
-            position += run;
-
-            if (position == latency)
-                position = 0;
+            std::copy_n (ring, latency, dry);
+            std::copy_n (input, numSamples - latency, dry + latency);
+            std::copy_n (input + numSamples - latency, latency, ring);
+        }
+        else
+        {
+            std::copy_n (ring, numSamples, dry);
+            std::copy (ring + numSamples, ring + latency, ring);
+            std::copy_n (input, numSamples, ring + latency - numSamples);
         }
     }
 }

@@ -55,7 +55,6 @@ private:
     juce::SmoothedValue<float> gain { 1.0f };
     juce::AudioBuffer<float> dryBuffer;
     std::vector<std::vector<float>> delayLines;
-    std::vector<int> positions;
     int latency = 0;
 };
 
