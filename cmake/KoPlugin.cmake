@@ -7,6 +7,23 @@
 
 set(KO_VST3_OUTPUT_DIR "${CMAKE_BINARY_DIR}/VST3")
 
+# The shipped plug-ins, each in plugins/<Name>: every list of them in the build is this one.
+set(KO_PLUGINS KoCompressor KoGate KoDeEsser KoEQ)
+
+# ko_plugin_names(<Name>)
+#
+# The names that follow from a plug-in's, set in the caller: ko_engine (its engine library),
+# ko_editor (its editor library), ko_namespace (its C++ namespace) and ko_upper (the name in capitals,
+# for compile definitions).
+function(ko_plugin_names plugin)
+    string(TOLOWER ${plugin} lower)
+    string(TOUPPER ${plugin} upper)
+    set(ko_engine ko_${lower} PARENT_SCOPE)
+    set(ko_editor ko_${lower}_editor PARENT_SCOPE)
+    set(ko_namespace ko::plugins::${lower} PARENT_SCOPE)
+    set(ko_upper ${upper} PARENT_SCOPE)
+endfunction()
+
 function(ko_add_plugin target)
     cmake_parse_arguments(ARG "NOT_SHIPPED" "PLUGIN_CODE" "CATEGORIES;SOURCES;LIBRARIES" ${ARGN})
 

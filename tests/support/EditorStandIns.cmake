@@ -14,12 +14,10 @@ function(ko_add_editor_stand_in engine header processor)
     ko_require_create_editor(${engine}_generic_editor INTERFACE ${processor})
 endfunction()
 
-# The same for each plug-in's engine that this build has: ko_<lowername>_generic_editor.
+# The same for each plug-in's engine: <engine library>_generic_editor.
 function(ko_add_plugin_editor_stand_ins)
-    foreach(plugin KoCompressor KoGate KoDeEsser KoEQ)
-        string(TOLOWER ${plugin} lower)
-        if(TARGET ko_${lower})
-            ko_add_editor_stand_in(ko_${lower} "plugins/${plugin}/Processor.h" ko::plugins::${lower}::Processor)
-        endif()
+    foreach(plugin IN LISTS KO_PLUGINS)
+        ko_plugin_names(${plugin})
+        ko_add_editor_stand_in(${ko_engine} "plugins/${plugin}/Processor.h" ${ko_namespace}::Processor)
     endforeach()
 endfunction()
