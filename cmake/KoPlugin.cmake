@@ -35,8 +35,8 @@ function(ko_add_plugin target)
 
     juce_add_plugin(${target}
         PRODUCT_NAME "${target}"
-        VERSION 1.0.0
-        COMPANY_NAME "De Zarir"
+        VERSION ${PROJECT_VERSION}
+        COMPANY_NAME "${KO_VENDOR}"
         COMPANY_WEBSITE "https://dezarir.example"
         COMPANY_EMAIL ""
         PLUGIN_MANUFACTURER_CODE Kovi

@@ -1,5 +1,7 @@
 #include "core/ParameterFactory.h"
 
+#include "core/OffFrequency.h"
+
 #include <cmath>
 
 namespace ko::core
@@ -70,7 +72,7 @@ juce::String ParameterFactory::msText (float value)
 
 juce::String ParameterFactory::hzText (float value, float min, const juce::String& offLabel)
 {
-    if (offLabel.isNotEmpty() && value <= min + 0.05f)
+    if (offLabel.isNotEmpty() && value <= switchedOnAboveHz (min))
         return offLabel;
 
     if (isBelow (value, 1000.0f))

@@ -5,6 +5,13 @@
 namespace ko::core
 {
 
+/** The plug-ins' maker: the folder under the user's application data that holds presets, logs and
+    the interface scale, and the company hosts show. */
+extern const char* const vendorName;
+
+/** The version of every plug-in of this build, as the user sees it. */
+extern const char* const buildVersion;
+
 /** Who a plug-in is: handed to ProcessorBase by every plug-in's Processor. */
 struct PluginInfo
 {

@@ -1,5 +1,6 @@
 #include "core/PresetManager.h"
 
+#include "core/PluginInfo.h"
 #include "core/StateManager.h"
 #include "core/platform/Platform.h"
 
@@ -183,7 +184,7 @@ juce::File PresetManager::presetDirectory (const juce::String& name)
     if (!base.has_value())
         return {};
 
-    return base->getChildFile ("De Zarir").getChildFile (name).getChildFile ("Presets");
+    return base->getChildFile (vendorName).getChildFile (name).getChildFile ("Presets");
 }
 
 juce::StringArray PresetManager::factoryNames() const

@@ -1,5 +1,6 @@
 #include "gui/UiScale.h"
 
+#include "core/PluginInfo.h"
 #include "core/platform/Platform.h"
 
 #include <charconv>
@@ -97,7 +98,7 @@ juce::File fileFor (const juce::String& pluginName)
     if (!appData.has_value())
         return {};
 
-    return appData->getChildFile ("De Zarir").getChildFile (pluginName).getChildFile (fileName);
+    return appData->getChildFile (ko::core::vendorName).getChildFile (pluginName).getChildFile (fileName);
 }
 
 } // namespace ko::gui::UiScale

@@ -1,5 +1,6 @@
 #include "core/diagnostics/Diagnostics.h"
 
+#include "core/PluginInfo.h"
 #include "core/platform/Platform.h"
 
 #include <algorithm>
@@ -36,7 +37,7 @@ void Diagnostics::openSession()
     if (!appData.has_value())
         return;
 
-    const auto folder = appData->getChildFile ("De Zarir").getChildFile ("diag");
+    const auto folder = appData->getChildFile (vendorName).getChildFile ("diag");
 
     if (!folder.createDirectory())
         return;

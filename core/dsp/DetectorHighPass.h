@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/OffFrequency.h"
 #include "core/dsp/StateVariableFilter.h"
 
 namespace ko::core
@@ -21,11 +22,10 @@ namespace ko::core
 class DetectorHighPass
 {
 public:
-    /** Above this frequency the filter is on; the parameter's minimum reads "off". */
-    static constexpr float onAboveHz = 20.05f;
+    /** Above this frequency the filter is on; the parameter's minimum, 20 Hz, reads "off". */
+    static constexpr float onAboveHz = switchedOnAboveHz (20.0f);
 
-    /** Quality factor of the high-pass. */
-    static constexpr float q = 0.707f;
+    static constexpr float q = StateVariableFilter::roundedButterworthQ;
 
     /** How long the blend takes to cross from 0 to 1 or back, in seconds. */
     static constexpr double blendSeconds = 0.01;

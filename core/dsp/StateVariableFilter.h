@@ -28,6 +28,15 @@ namespace ko::core
 class StateVariableFilter
 {
 public:
+    /** 1 / sqrt (2) in single precision: the Q of a Butterworth section, flat up to its corner. */
+    static constexpr float butterworthQ = 0.70710677f;
+
+    /** 0.707, butterworthQ rounded to three places: the Q the high-passes were tuned with and keep. */
+    static constexpr float roundedButterworthQ = 0.707f;
+
+    /** 0.7071, butterworthQ rounded to four places: the Q of a filter before its first design. */
+    static constexpr float initialQ = 0.7071f;
+
     /** The response types. Band-pass peaks at q at its centre; bell and shelves use gainDb. */
     enum class Type : int
     {
@@ -175,7 +184,7 @@ public:
     float cutoffHz = 1000.0f;
 
     /** Quality factor. */
-    float q = 0.7071f;
+    float q = initialQ;
 
     /** Gain of the bell and the shelves in dB. */
     float gainDb = 0.0f;

@@ -84,7 +84,8 @@ float slowReleaseMs (float releaseMs) noexcept
 } // namespace
 
 Processor::Processor()
-    : ProcessorBase ({ "KoCompressor", "1.0.0", 2, false }, createParameterLayout(), createFactoryPresets())
+    : ProcessorBase ({ "KoCompressor", ko::core::buildVersion, 2, false }, createParameterLayout(),
+                     createFactoryPresets())
 {
     auto& apvts = getStateManager().apvts;
     thresholdValue = ko::core::rawParameterValue (apvts, "threshold");

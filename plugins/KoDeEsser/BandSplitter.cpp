@@ -26,10 +26,10 @@ void BandSplitter::setFrequency (float frequencyHz) noexcept
     // All four filters share one sample rate.
     const float cutoffHz = StateVariableFilter::clampCutoff (frequencyHz, lowPass1.sampleRate);
 
-    lowPass1.setDesign (Type::LowPass, cutoffHz, butterworthQ, 0.0f);
-    lowPass2.setDesign (Type::LowPass, cutoffHz, butterworthQ, 0.0f);
-    highPass1.setDesign (Type::HighPass, cutoffHz, butterworthQ, 0.0f);
-    highPass2.setDesign (Type::HighPass, cutoffHz, butterworthQ, 0.0f);
+    lowPass1.setDesign (Type::LowPass, cutoffHz, ko::core::StateVariableFilter::butterworthQ, 0.0f);
+    lowPass2.setDesign (Type::LowPass, cutoffHz, ko::core::StateVariableFilter::butterworthQ, 0.0f);
+    highPass1.setDesign (Type::HighPass, cutoffHz, ko::core::StateVariableFilter::butterworthQ, 0.0f);
+    highPass2.setDesign (Type::HighPass, cutoffHz, ko::core::StateVariableFilter::butterworthQ, 0.0f);
 }
 
 void BandSplitter::reset() noexcept

@@ -16,9 +16,6 @@ namespace ko::plugins::kodeesser
 class BandSplitter
 {
 public:
-    /** The Butterworth quality factor, 1 / sqrt (2) in single precision. */
-    static constexpr float butterworthQ = 0.70710677f;
-
     using Bands = SplitBands;
 
     /** Gives each filter the sample rate and two zeroed channel states, then tunes all four to

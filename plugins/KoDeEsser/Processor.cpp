@@ -44,7 +44,7 @@ float levelBelowKnee (const ko::core::GainComputer& curve) noexcept
 } // namespace
 
 Processor::Processor()
-    : ProcessorBase ({ "KoDeEsser", "1.0.0", 2, false }, createParameterLayout(), createFactoryPresets())
+    : ProcessorBase ({ "KoDeEsser", ko::core::buildVersion, 2, false }, createParameterLayout(), createFactoryPresets())
 {
     auto& apvts = getStateManager().apvts;
     freqValue = ko::core::rawParameterValue (apvts, "freq");

@@ -1,5 +1,7 @@
 #include "EqCurveView.h"
 
+#include "FilterSettings.h"
+
 #include "core/RawParameterValue.h"
 #include "gui/PaintFunctions.h"
 #include "gui/ko_Typography.h"
@@ -13,13 +15,6 @@ namespace ko::plugins::koeq
 namespace
 {
 using ko::core::StateVariableFilter;
-
-// The processor's filter settings: the high-pass is in the chain above 20.05 Hz.
-constexpr float hpfOnAboveHz = 20.05f;
-constexpr float hpfQ = 0.707f;
-constexpr float bandQ = 0.7f;
-constexpr float lowShelfHz = 100.0f;
-constexpr float highShelfHz = 8000.0f;
 
 /** The smallest move of a value that redraws the curve. */
 constexpr float repaintStep = 0.01f;

@@ -1,6 +1,7 @@
 #include "Processor.h"
 
 #include "FilterCascade.h"
+#include "FilterSettings.h"
 #include "Parameters.h"
 #include "core/RawParameterValue.h"
 
@@ -12,18 +13,10 @@ namespace ko::plugins::koeq
 namespace
 {
 using ko::core::StateVariableFilter;
-
-/** Above this the high-pass is in the chain; at the bottom of its range it is switched out. */
-constexpr float hpfOnAboveHz = 20.05f;
-
-constexpr float hpfQ = 0.707f;
-constexpr float bandQ = 0.7f;
-constexpr float lowShelfHz = 100.0f;
-constexpr float highShelfHz = 8000.0f;
 } // namespace
 
 Processor::Processor()
-    : ProcessorBase ({ "KoEQ", "1.0.0", 2, false }, createParameterLayout(), createFactoryPresets())
+    : ProcessorBase ({ "KoEQ", ko::core::buildVersion, 2, false }, createParameterLayout(), createFactoryPresets())
 {
     auto& apvts = getStateManager().apvts;
     hpfValue = ko::core::rawParameterValue (apvts, "hpf");

@@ -43,7 +43,7 @@ void keepExactAt (float gainDb, float exactGain, const float* __restrict gainsDb
 } // namespace
 
 Processor::Processor()
-    : ProcessorBase ({ "KoGate", "1.0.0", 2, false }, createParameterLayout(), createFactoryPresets())
+    : ProcessorBase ({ "KoGate", ko::core::buildVersion, 2, false }, createParameterLayout(), createFactoryPresets())
 {
     auto& apvts = getStateManager().apvts;
     thresholdValue = ko::core::rawParameterValue (apvts, "threshold");
