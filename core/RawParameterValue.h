@@ -19,4 +19,11 @@ inline std::atomic<float>* rawParameterValue (juce::AudioProcessorValueTreeState
     return value != nullptr ? value : &missingParameterValue;
 }
 
+/** The value behind a raw parameter link now. Relaxed: each parameter is a value of its own, and a
+    block or a view may see one edit before another. */
+inline float readParameter (const std::atomic<float>* value) noexcept
+{
+    return value->load (std::memory_order_relaxed);
+}
+
 } // namespace ko::core

@@ -17,13 +17,21 @@ namespace ko::core
 class Ballistics
 {
 public:
+    /** The direction in which the attack time applies: while the target lies above the state (a
+        level follower that rises) or below it (a gain envelope whose reduction deepens). */
+    enum class AttackWhen
+    {
+        rising,
+        falling
+    };
+
     /** Sets the envelope up for a new sample rate: the direction, both times, their coefficients
         and the state to start from. */
-    void prepare (double newSampleRate, bool newAttackWhenFalling, float newAttackMs, float newReleaseMs,
-                  float startState) noexcept
+    void prepare (double newSampleRate, AttackWhen attackWhen, float newAttackMs, float newReleaseMs,
+                  float startState = 0.0f) noexcept
     {
         sampleRate = newSampleRate;
-        attackWhenFalling = newAttackWhenFalling;
+        attackWhenFalling = attackWhen == AttackWhen::falling;
         attackMs = newAttackMs;
         releaseMs = newReleaseMs;
         updateCoefficients();

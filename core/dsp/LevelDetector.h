@@ -20,12 +20,19 @@ namespace ko::core
 class LevelDetector
 {
 public:
+    /** What the detector follows. */
+    enum class Mode
+    {
+        peak,
+        rms
+    };
+
     /** Sets the detector up for a new sample rate: the mode, the envelope's times (attack for
         rising levels) with their coefficients, and a level of 0. */
-    void prepare (double sampleRate, bool rmsMode, float attackMs, float releaseMs) noexcept
+    void prepare (double sampleRate, Mode mode, float attackMs, float releaseMs) noexcept
     {
-        rms = rmsMode;
-        envelope.prepare (sampleRate, false, attackMs, releaseMs, 0.0f);
+        rms = mode == Mode::rms;
+        envelope.prepare (sampleRate, Ballistics::AttackWhen::rising, attackMs, releaseMs);
     }
 
     /** Takes one stereo sample and returns the detected level as a linear amplitude (0 or more).

@@ -14,7 +14,14 @@ namespace ko::plugins::kocompressor
 {
 namespace
 {
+using ko::core::Ballistics;
 using ko::core::LevelDetector;
+
+/** The detectors' fixed times. */
+constexpr float peakAttackMs = 0.5f;
+constexpr float peakReleaseMs = 50.0f;
+constexpr float rmsAttackMs = 5.0f;
+constexpr float rmsReleaseMs = 200.0f;
 
 /** The sample loop works through a block in pieces of this many samples, with its intermediate
     signals (detector input, gain curve, envelope) in arrays on the stack. */
@@ -81,11 +88,19 @@ float slowReleaseMs (float releaseMs) noexcept
 {
     return std::clamp (3.0f * releaseMs, 20.0f, 2000.0f);
 }
+ko::core::PluginInfo identity()
+{
+    ko::core::PluginInfo info;
+    info.name = "KoCompressor";
+    info.version = ko::core::buildVersion;
+    info.stateVersion = 2;
+    info.stereoOnly = false;
+    return info;
+}
 } // namespace
 
 Processor::Processor()
-    : ProcessorBase ({ "KoCompressor", ko::core::buildVersion, 2, false }, createParameterLayout(),
-                     createFactoryPresets())
+    : ProcessorBase (identity(), createParameterLayout(), createFactoryPresets())
 {
     auto& apvts = getStateManager().apvts;
     thresholdValue = ko::core::rawParameterValue (apvts, "threshold");
@@ -102,8 +117,11 @@ Processor::~Processor() = default;
 
 Processor::Settings Processor::readSettings() const noexcept
 {
-    return { thresholdValue->load(), ratioValue->load(), attackValue->load(), releaseValue->load(),
-             makeupValue->load(),    mixValue->load(),   scHpfValue->load(),  autoMakeupValue->load() > 0.5f };
+    using ko::core::readParameter;
+    return { readParameter (thresholdValue), readParameter (ratioValue),
+             readParameter (attackValue),    readParameter (releaseValue),
+             readParameter (makeupValue),    readParameter (mixValue),
+             readParameter (scHpfValue),     readParameter (autoMakeupValue) > 0.5f };
 }
 
 float Processor::makeupFactor (const Settings& settings) noexcept
@@ -122,10 +140,11 @@ void Processor::prepare (double newSampleRate, int maximumBlockSize)
 
     detectorHighPass.prepare (sampleRate, settings.scHpfHz);
 
-    fastEnvelope.prepare (sampleRate, true, settings.attackMs, fastReleaseMs (settings.releaseMs), 0.0f);
-    slowEnvelope.prepare (sampleRate, true, settings.attackMs, slowReleaseMs (settings.releaseMs), 0.0f);
-    peakDetector.prepare (sampleRate, false, 0.5f, 50.0f);
-    rmsDetector.prepare (sampleRate, true, 5.0f, 200.0f);
+    const auto deepening = Ballistics::AttackWhen::falling;
+    fastEnvelope.prepare (sampleRate, deepening, settings.attackMs, fastReleaseMs (settings.releaseMs));
+    slowEnvelope.prepare (sampleRate, deepening, settings.attackMs, slowReleaseMs (settings.releaseMs));
+    peakDetector.prepare (sampleRate, LevelDetector::Mode::peak, peakAttackMs, peakReleaseMs);
+    rmsDetector.prepare (sampleRate, LevelDetector::Mode::rms, rmsAttackMs, rmsReleaseMs);
 
     makeupGain.reset (sampleRate, rampSeconds);
     makeupGain.setCurrentAndTargetValue (makeupFactor (settings));

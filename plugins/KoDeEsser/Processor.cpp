@@ -27,11 +27,6 @@ constexpr double listenFadeSeconds = 0.03;
     known exactly. */
 constexpr float quietMarginDb = 0.1f;
 
-float load (const std::atomic<float>* value) noexcept
-{
-    return value->load (std::memory_order_relaxed);
-}
-
 /** The linear level below which the curve gives 0 dB for sure: quietMarginDb below the knee's
     lower edge (or 0 where that lies under the -120 dB floor, near which a level's dB value no
     longer follows the level). */
@@ -41,10 +36,19 @@ float levelBelowKnee (const ko::core::GainComputer& curve) noexcept
     return quietDb > decibels::floorDb ? static_cast<float> (std::pow (10.0, quietDb / 20.0)) : 0.0f;
 }
 
+ko::core::PluginInfo identity()
+{
+    ko::core::PluginInfo info;
+    info.name = "KoDeEsser";
+    info.version = ko::core::buildVersion;
+    info.stateVersion = 2;
+    info.stereoOnly = false;
+    return info;
+}
 } // namespace
 
 Processor::Processor()
-    : ProcessorBase ({ "KoDeEsser", ko::core::buildVersion, 2, false }, createParameterLayout(), createFactoryPresets())
+    : ProcessorBase (identity(), createParameterLayout(), createFactoryPresets())
 {
     auto& apvts = getStateManager().apvts;
     freqValue = ko::core::rawParameterValue (apvts, "freq");
@@ -59,13 +63,14 @@ void Processor::prepare (double sampleRate, int maximumBlockSize)
 {
     splitter.prepare (sampleRate);
     splitter.reset();
-    splitter.setFrequency (load (freqValue));
+    const auto settings = readSettings();
+    splitter.setFrequency (settings.freqHz);
 
-    detector.prepare (sampleRate, true, attackMs, releaseMs);
-    gainEnvelope.prepare (sampleRate, true, attackMs, releaseMs, 0.0f);
+    detector.prepare (sampleRate, ko::core::LevelDetector::Mode::rms, attackMs, releaseMs);
+    gainEnvelope.prepare (sampleRate, ko::core::Ballistics::AttackWhen::falling, attackMs, releaseMs);
 
     listenRamp.reset (sampleRate, listenFadeSeconds);
-    listenRamp.setCurrentAndTargetValue (load (listenValue) > 0.5f ? 1.0f : 0.0f);
+    listenRamp.setCurrentAndTargetValue (settings.listen ? 1.0f : 0.0f);
 
     smoothBypass.prepare (sampleRate, 2, 0, maximumBlockSize);
     const auto blockCapacity = static_cast<std::size_t> (std::max (maximumBlockSize, 1));
@@ -86,7 +91,7 @@ void Processor::process (juce::AudioBuffer<float>& buffer)
     inputMeter.measure (buffer);
     smoothBypass.pushDry (buffer);
 
-    readParameters();
+    applySettings (readSettings());
     recoverFromNonFinite();
 
     float* const left = buffer.getWritePointer (0);
@@ -109,16 +114,23 @@ void Processor::process (juce::AudioBuffer<float>& buffer)
     smoothBypass.mix (buffer, isBypassed());
 }
 
-void Processor::readParameters() noexcept
+Processor::Settings Processor::readSettings() const noexcept
 {
-    splitter.setFrequency (load (freqValue));
+    using ko::core::readParameter;
+    return { readParameter (freqValue), readParameter (thresholdValue), readParameter (rangeValue),
+             readParameter (listenValue) > 0.5f };
+}
 
-    gainComputer.thresholdDb = load (thresholdValue);
+void Processor::applySettings (const Settings& settings) noexcept
+{
+    splitter.setFrequency (settings.freqHz);
+
+    gainComputer.thresholdDb = settings.thresholdDb;
     gainComputer.ratio = curveRatio;
     gainComputer.kneeDb = curveKneeDb;
-    rangeDb = load (rangeValue);
+    rangeDb = settings.rangeDb;
 
-    listenRamp.setTargetValue (load (listenValue) > 0.5f ? 1.0f : 0.0f);
+    listenRamp.setTargetValue (settings.listen ? 1.0f : 0.0f);
 
     if (gainComputer.thresholdDb != quietThresholdDb)
     {

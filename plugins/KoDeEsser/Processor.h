@@ -44,7 +44,15 @@ public:
     std::atomic<float> minGainDb[2] { 0.0f, 0.0f };
 
 private:
-    void readParameters() noexcept;
+    /** The parameters as read once per block, in parameter units. */
+    struct Settings
+    {
+        float freqHz, thresholdDb, rangeDb;
+        bool listen;
+    };
+
+    Settings readSettings() const noexcept;
+    void applySettings (const Settings& settings) noexcept;
     void recoverFromNonFinite() noexcept;
     void fillLowBandWeights (int numSamples) noexcept;
 

@@ -13,10 +13,20 @@ namespace ko::plugins::koeq
 namespace
 {
 using ko::core::StateVariableFilter;
+
+ko::core::PluginInfo identity()
+{
+    ko::core::PluginInfo info;
+    info.name = "KoEQ";
+    info.version = ko::core::buildVersion;
+    info.stateVersion = 2;
+    info.stereoOnly = false;
+    return info;
+}
 } // namespace
 
 Processor::Processor()
-    : ProcessorBase ({ "KoEQ", ko::core::buildVersion, 2, false }, createParameterLayout(), createFactoryPresets())
+    : ProcessorBase (identity(), createParameterLayout(), createFactoryPresets())
 {
     auto& apvts = getStateManager().apvts;
     hpfValue = ko::core::rawParameterValue (apvts, "hpf");
@@ -34,17 +44,24 @@ void Processor::prepare (double sampleRate, int maximumBlockSize)
         filter->prepare (sampleRate, 2);
 
     hpfActive = false;
-    updateFilters();
+    updateFilters (readSettings());
     smoothBypass.prepare (sampleRate, 2, 0, maximumBlockSize);
     setLatencySamples (0);
     preparedSampleRate.store (sampleRate);
 }
 
-void Processor::updateFilters() noexcept
+Processor::Settings Processor::readSettings() const noexcept
+{
+    using ko::core::readParameter;
+    return { readParameter (hpfValue), readParameter (lowGainValue), readParameter (midGainValue),
+             readParameter (midFreqValue), readParameter (highGainValue) };
+}
+
+void Processor::updateFilters (const Settings& settings) noexcept
 {
     using Type = StateVariableFilter::Type;
 
-    const float hpf = hpfValue->load (std::memory_order_relaxed);
+    const float hpf = settings.hpfHz;
     const bool active = hpf > hpfOnAboveHz;
 
     // Each filter's corner is held below Nyquist at its own sample rate.
@@ -58,22 +75,16 @@ void Processor::updateFilters() noexcept
 
     hpfActive = active;
 
-    lowShelfFilter.setDesign (Type::LowShelf, cutoffFor (lowShelfFilter, lowShelfHz), bandQ,
-                              lowGainValue->load (std::memory_order_relaxed));
-
-    const float midFreq = midFreqValue->load (std::memory_order_relaxed);
-    bellFilter.setDesign (Type::Bell, cutoffFor (bellFilter, midFreq), bandQ,
-                          midGainValue->load (std::memory_order_relaxed));
-
-    highShelfFilter.setDesign (Type::HighShelf, cutoffFor (highShelfFilter, highShelfHz), bandQ,
-                               highGainValue->load (std::memory_order_relaxed));
+    lowShelfFilter.setDesign (Type::LowShelf, cutoffFor (lowShelfFilter, lowShelfHz), bandQ, settings.lowGainDb);
+    bellFilter.setDesign (Type::Bell, cutoffFor (bellFilter, settings.midFreqHz), bandQ, settings.midGainDb);
+    highShelfFilter.setDesign (Type::HighShelf, cutoffFor (highShelfFilter, highShelfHz), bandQ, settings.highGainDb);
 }
 
 void Processor::process (juce::AudioBuffer<float>& buffer)
 {
     inputMeter.measure (buffer);
     smoothBypass.pushDry (buffer);
-    updateFilters();
+    updateFilters (readSettings());
     filterChannels (buffer);
     outputMeter.measure (buffer);
     smoothBypass.mix (buffer, isBypassed());

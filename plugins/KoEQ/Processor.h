@@ -44,9 +44,17 @@ public:
     std::atomic<double> preparedSampleRate { 0.0 };
 
 private:
-    /** Retunes the filters from the current parameter values; switches the high-pass in above
-        20.05 Hz and clears its states on the update that switches it out. */
-    void updateFilters() noexcept;
+    /** The parameters as read once per block, in parameter units. */
+    struct Settings
+    {
+        float hpfHz, lowGainDb, midGainDb, midFreqHz, highGainDb;
+    };
+
+    Settings readSettings() const noexcept;
+
+    /** Retunes the filters; switches the high-pass in above its off setting and clears its states on
+        the update that switches it out. */
+    void updateFilters (const Settings& settings) noexcept;
 
     /** Runs the first two channels through the active filters. */
     void filterChannels (juce::AudioBuffer<float>& buffer) noexcept;

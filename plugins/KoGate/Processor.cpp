@@ -28,6 +28,10 @@ int holdSamplesFor (float holdMs, double sampleRate) noexcept
     return static_cast<int> (std::clamp (samples, 0.0, static_cast<double> (std::numeric_limits<int>::max())));
 }
 
+/** The detector's fixed times. */
+constexpr float detectorAttackMs = 0.1f;
+constexpr float detectorReleaseMs = 2.0f;
+
 /** gains[i] = exactGain wherever gainsDb[i] is exactly gainDb: a select the compiler makes a vector
     blend. */
 void keepExactAt (float gainDb, float exactGain, const float* __restrict gainsDb, float* __restrict gains,
@@ -61,12 +65,13 @@ void Processor::prepare (double newSampleRate, int maximumBlockSize)
     sampleRate = newSampleRate;
 
     detectorHighPass.prepare (sampleRate, scHpfValue->load (std::memory_order_relaxed));
-    detector.prepare (sampleRate, false, 0.1f, 2.0f);
+    detector.prepare (sampleRate, ko::core::LevelDetector::Mode::peak, detectorAttackMs, detectorReleaseMs);
 
     // The gate starts closed: its gain at the range.
     const float rangeDb = rangeValue->load (std::memory_order_relaxed);
-    gainEnvelope.prepare (sampleRate, false, attackValue->load (std::memory_order_relaxed),
-                          releaseValue->load (std::memory_order_relaxed), rangeDb);
+    gainEnvelope.prepare (sampleRate, ko::core::Ballistics::AttackWhen::rising,
+                          attackValue->load (std::memory_order_relaxed), releaseValue->load (std::memory_order_relaxed),
+                          rangeDb);
     resetGate (rangeDb);
 
     lookaheadSamples = lookaheadFor (sampleRate);

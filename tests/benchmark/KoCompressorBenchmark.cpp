@@ -133,10 +133,10 @@ void BM_KoCompressorEnvelopes (benchmark::State& state)
     const CompressorInputs inputs;
 
     ko::core::Ballistics envelopes[4];
-    envelopes[0].prepare (sampleRate, false, 0.5f, 50.0f, 0.0f);
-    envelopes[1].prepare (sampleRate, false, 5.0f, 200.0f, 0.0f);
-    envelopes[2].prepare (sampleRate, true, 10.0f, 75.0f, 0.0f);
-    envelopes[3].prepare (sampleRate, true, 10.0f, 450.0f, 0.0f);
+    envelopes[0].prepare (sampleRate, ko::core::Ballistics::AttackWhen::rising, 0.5f, 50.0f, 0.0f);
+    envelopes[1].prepare (sampleRate, ko::core::Ballistics::AttackWhen::rising, 5.0f, 200.0f, 0.0f);
+    envelopes[2].prepare (sampleRate, ko::core::Ballistics::AttackWhen::falling, 10.0f, 75.0f, 0.0f);
+    envelopes[3].prepare (sampleRate, ko::core::Ballistics::AttackWhen::falling, 10.0f, 450.0f, 0.0f);
 
     EnvelopeSet set {
         { 0.0f, 0.0f, 0.0f, 0.0f },

@@ -105,8 +105,8 @@ void BM_KoDeEsserKernel (benchmark::State& state)
     const AtLevel level (state, state.range (0));
     DeEsserParts parts;
     ko::core::Ballistics detector, envelope;
-    detector.prepare (sampleRate, false, 0.5f, 60.0f, 0.0f);
-    envelope.prepare (sampleRate, true, 0.5f, 60.0f, 0.0f);
+    detector.prepare (sampleRate, ko::core::Ballistics::AttackWhen::rising, 0.5f, 60.0f, 0.0f);
+    envelope.prepare (sampleRate, ko::core::Ballistics::AttackWhen::falling, 0.5f, 60.0f, 0.0f);
     Smoother detectorState { 0.0f, detector.attackCoef, detector.releaseCoef };
     Smoother envelopeState { 0.0f, envelope.attackCoef, envelope.releaseCoef };
 

@@ -70,8 +70,8 @@ void BM_KoGateStateMachine (benchmark::State& state)
     const AtLevel level (state, state.range (0));
 
     ko::core::Ballistics detector, gain;
-    detector.prepare (sampleRate, false, 0.1f, 2.0f, 0.0f);
-    gain.prepare (sampleRate, false, 1.0f, 200.0f, -80.0f);
+    detector.prepare (sampleRate, ko::core::Ballistics::AttackWhen::rising, 0.1f, 2.0f, 0.0f);
+    gain.prepare (sampleRate, ko::core::Ballistics::AttackWhen::rising, 1.0f, 200.0f, -80.0f);
     DetectorThresholds thresholds;
     thresholds.setThreshold (-40.0f);
 

@@ -237,7 +237,8 @@ TEST (Ballistics, PrepareSetsDirectionTimesCoefficientsAndState)
         b.releaseCoef = 0.5f;
         b.state = 7.0f;
 
-        b.prepare (48000.0, attackWhenFalling, 2.5f, 80.0f, -3.0f);
+        const auto attackWhen = attackWhenFalling ? Ballistics::AttackWhen::falling : Ballistics::AttackWhen::rising;
+        b.prepare (48000.0, attackWhen, 2.5f, 80.0f, -3.0f);
         const auto expected = makeEnvelope (48000.0, 2.5f, 80.0f, attackWhenFalling);
 
         EXPECT_EQ (b.sampleRate, 48000.0);
@@ -253,7 +254,7 @@ TEST (Ballistics, PrepareSetsDirectionTimesCoefficientsAndState)
 TEST (Ballistics, SetTimesRecomputesTheCoefficientsOnlyWhenATimeChanged)
 {
     Ballistics b;
-    b.prepare (44100.0, true, 5.0f, 100.0f, -4.0f);
+    b.prepare (44100.0, Ballistics::AttackWhen::falling, 5.0f, 100.0f, -4.0f);
 
     // Unchanged times keep the coefficients as they are (a marked value shows they were not redone).
     b.attackCoef = 0.25f;

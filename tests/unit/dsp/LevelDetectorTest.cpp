@@ -177,7 +177,7 @@ TEST (LevelDetector, PrepareSetsTheModeTheTimesAndALevelOf0)
         d.envelope.attackWhenFalling = true;
         d.envelope.state = 0.7f;
 
-        d.prepare (44100.0, rms, 0.5f, 60.0f);
+        d.prepare (44100.0, rms ? LevelDetector::Mode::rms : LevelDetector::Mode::peak, 0.5f, 60.0f);
         auto expected = makeDetector (rms, 44100.0, 0.5f, 60.0f);
 
         EXPECT_EQ (d.rms, rms);
