@@ -1,5 +1,7 @@
 #include "core/BinaryTreeReader.h"
 
+#include "core/BitCast.h"
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -208,10 +210,7 @@ private:
                 if (payloadSize != sizeof (bytes) || !readBytes (bytes, sizeof (bytes)))
                     return false;
 
-                const auto bits = juce::ByteOrder::littleEndianInt64 (bytes);
-                double number = 0;
-                std::memcpy (&number, &bits, sizeof (number));
-                value = number;
+                value = bitCast<double> (juce::ByteOrder::littleEndianInt64 (bytes));
                 return true;
             }
 

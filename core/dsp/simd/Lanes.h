@@ -10,6 +10,8 @@
 // conversions need, and lowest/largest across the lanes. fusedMultiplyAdd says whether mulAdd rounds
 // once.
 
+#include "core/BitCast.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -64,19 +66,8 @@ struct ScalarLanes
     static Mask less (Vec a, Vec b) noexcept { return a < b; }
     static Vec select (Mask m, Vec ifSet, Vec otherwise) noexcept { return m ? ifSet : otherwise; }
 
-    static Int bitsOf (Vec v) noexcept
-    {
-        Int bits;
-        std::memcpy (&bits, &v, sizeof bits);
-        return bits;
-    }
-
-    static Vec fromBits (Int bits) noexcept
-    {
-        Vec v;
-        std::memcpy (&v, &bits, sizeof v);
-        return v;
-    }
+    static Int bitsOf (Vec v) noexcept { return bitCast<Int> (v); }
+    static Vec fromBits (Int bits) noexcept { return bitCast<Vec> (bits); }
 
     static Int intBroadcast (std::int32_t x) noexcept { return x; }
     static Int intAdd (Int a, Int b) noexcept { return a + b; }
