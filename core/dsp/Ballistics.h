@@ -98,13 +98,8 @@ public:
         return true;
     }
 
-    /** Sample rate in Hz. */
     double sampleRate = 44100.0;
-
-    /** Attack time in milliseconds. */
     float attackMs = 10.0f;
-
-    /** Release time in milliseconds. */
     float releaseMs = 100.0f;
 
     /** One-pole coefficient for the attack time, set by updateCoefficients(). */

@@ -174,16 +174,12 @@ public:
     /** One integrator state per channel. */
     std::vector<ChannelState> state;
 
-    /** Sample rate in Hz. */
     double sampleRate = 44100.0;
-
-    /** Response type. */
     Type type = Type::LowPass;
 
     /** Corner frequency in Hz (the centre for band-pass, notch and bell). */
     float cutoffHz = 1000.0f;
 
-    /** Quality factor. */
     float q = initialQ;
 
     /** Gain of the bell and the shelves in dB. */

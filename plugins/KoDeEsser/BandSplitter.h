@@ -40,16 +40,9 @@ public:
         left ones and the filters' second channel states are left untouched. */
     void split (const float* left, const float* right, const Bands& bands, int numSamples) noexcept;
 
-    /** First low-pass section of the low band. */
     ko::core::StateVariableFilter lowPass1;
-
-    /** Second low-pass section of the low band. */
     ko::core::StateVariableFilter lowPass2;
-
-    /** First high-pass section of the high band. */
     ko::core::StateVariableFilter highPass1;
-
-    /** Second high-pass section of the high band. */
     ko::core::StateVariableFilter highPass2;
 
     /** The four filters as lanes of a bank, in the kernels' order: lowPass1, highPass1, lowPass2,
