@@ -1,7 +1,8 @@
 #include "DelayLine.h"
 
+#include "core/BitCast.h"
+
 #include <cstdint>
-#include <cstring>
 
 namespace ko::plugins::kogate
 {
@@ -16,8 +17,7 @@ bool allFinite (const std::vector<float>& samples) noexcept
 
     for (const float x : samples)
     {
-        std::uint32_t bits;
-        std::memcpy (&bits, &x, sizeof bits);
+        const auto bits = ko::core::bitCast<std::uint32_t> (x);
         nonFinite += (bits & exponentBits) == exponentBits ? 1 : 0;
     }
 

@@ -1,21 +1,18 @@
 #include "DetectorThresholds.h"
 
+#include "core/BitCast.h"
 #include "core/dsp/Decibels.h"
 
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 namespace ko::plugins::kogate
 {
 namespace
 {
-/** The float with these bits. */
 float floatFromBits (std::uint32_t bits) noexcept
 {
-    float x;
-    std::memcpy (&x, &bits, sizeof x);
-    return x;
+    return ko::core::bitCast<float> (bits);
 }
 
 /** The lowest non-negative level for which passes (fromLevel (level)) holds, given that it holds

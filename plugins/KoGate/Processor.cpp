@@ -64,15 +64,14 @@ void Processor::prepare (double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
 
-    detectorHighPass.prepare (sampleRate, scHpfValue->load (std::memory_order_relaxed));
+    const auto settings = readSettings();
+    detectorHighPass.prepare (sampleRate, settings.scHpfHz);
     detector.prepare (sampleRate, ko::core::LevelDetector::Mode::peak, detectorAttackMs, detectorReleaseMs);
 
     // The gate starts closed: its gain at the range.
-    const float rangeDb = rangeValue->load (std::memory_order_relaxed);
-    gainEnvelope.prepare (sampleRate, ko::core::Ballistics::AttackWhen::rising,
-                          attackValue->load (std::memory_order_relaxed), releaseValue->load (std::memory_order_relaxed),
-                          rangeDb);
-    resetGate (rangeDb);
+    gainEnvelope.prepare (sampleRate, ko::core::Ballistics::AttackWhen::rising, settings.attackMs, settings.releaseMs,
+                          settings.rangeDb);
+    resetGate (settings.rangeDb);
 
     lookaheadSamples = lookaheadFor (sampleRate);
     lookahead.prepare (2, lookaheadSamples);
@@ -87,20 +86,21 @@ void Processor::process (juce::AudioBuffer<float>& buffer)
     inputMeter.measure (buffer);
     smoothBypass.pushDry (buffer);
 
-    const auto settings = beginBlock();
+    const auto settings = readSettings();
+    applySettings (settings);
     recoverFromNonFinite (settings.rangeDb);
 
     const int numSamples = buffer.getNumSamples();
-    const bool stereo = buffer.getNumChannels() > 1;
     float* const left = buffer.getWritePointer (0);
-    float* const right = stereo ? buffer.getWritePointer (1) : left;
+    float* const right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
 
     float lowestGainDb = 0.0f;
 
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const int n = std::min (chunkSize, numSamples - start);
-        lowestGainDb = std::min (lowestGainDb, gateChunk (left + start, right + start, stereo, n, settings));
+        lowestGainDb =
+            std::min (lowestGainDb, gateChunk (left + start, right != nullptr ? right + start : nullptr, n, settings));
     }
 
     ko::core::lowerTo (minGainDb[0], lowestGainDb);
@@ -110,27 +110,29 @@ void Processor::process (juce::AudioBuffer<float>& buffer)
     smoothBypass.mix (buffer, isBypassed());
 }
 
-Processor::BlockSettings Processor::beginBlock() noexcept
+Processor::Settings Processor::readSettings() const noexcept
 {
-    const float thresholdDb = thresholdValue->load (std::memory_order_relaxed);
-    const float attackMs = attackValue->load (std::memory_order_relaxed);
-    const float holdMs = holdValue->load (std::memory_order_relaxed);
-    const float releaseMs = releaseValue->load (std::memory_order_relaxed);
-    const float rangeDb = rangeValue->load (std::memory_order_relaxed);
-    const float scHpf = scHpfValue->load (std::memory_order_relaxed);
+    using ko::core::readParameter;
+    return { readParameter (thresholdValue),
+             readParameter (attackValue),
+             holdSamplesFor (readParameter (holdValue), sampleRate),
+             readParameter (releaseValue),
+             readParameter (rangeValue),
+             readParameter (scHpfValue) };
+}
 
-    gainEnvelope.setTimes (attackMs, releaseMs);
+void Processor::applySettings (const Settings& settings) noexcept
+{
+    gainEnvelope.setTimes (settings.attackMs, settings.releaseMs);
 
-    detectorHighPass.beginBlock (scHpf);
-    thresholds.setThreshold (thresholdDb);
+    detectorHighPass.beginBlock (settings.scHpfHz);
+    thresholds.setThreshold (settings.thresholdDb);
 
-    if (rangeDb != rangeGainDb)
+    if (settings.rangeDb != rangeGainDb)
     {
-        rangeGainDb = rangeDb;
-        rangeGain = ko::core::decibels::toGain (rangeDb);
+        rangeGainDb = settings.rangeDb;
+        rangeGain = ko::core::decibels::toGain (settings.rangeDb);
     }
-
-    return { rangeDb, rangeGain, holdSamplesFor (holdMs, sampleRate) };
 }
 
 void Processor::recoverFromNonFinite (float rangeDb) noexcept
@@ -155,38 +157,36 @@ void Processor::resetGate (float rangeDb) noexcept
     holdCounter = 0;
 }
 
-float Processor::gateChunk (float* left, float* right, bool stereo, int numSamples,
-                            const BlockSettings& settings) noexcept
+float Processor::gateChunk (float* left, float* right, int numSamples, const Settings& settings) noexcept
 {
     float detectorLeft[chunkSize];
     float detectorRight[chunkSize];
     float gains[chunkSize];
 
-    const auto heard =
-        detectorHighPass.process (left, stereo ? right : nullptr, detectorLeft, detectorRight, numSamples);
+    const auto heard = detectorHighPass.process (left, right, detectorLeft, detectorRight, numSamples);
     const float lowestGainDb = computeGains (heard.left, heard.right, gains, numSamples, settings);
 
     // Only the audio passes through the lookahead; the detector has seen it as it arrived.
     lookahead.processBlock (0, left, gains, numSamples);
 
-    if (stereo)
+    if (right != nullptr)
         lookahead.processBlock (1, right, gains, numSamples);
 
     return lowestGainDb;
 }
 
 float Processor::computeGains (const float* detectorLeft, const float* detectorRight, float* gains, int numSamples,
-                               const BlockSettings& settings) noexcept
+                               const Settings& settings) noexcept
 {
     float gainsDb[chunkSize];
 
     const float lowestGainDb = runStateMachine (detectorLeft, detectorRight, gainsDb, numSamples, settings);
-    factorsOf (gainsDb, gains, numSamples, settings);
+    factorsOf (gainsDb, gains, numSamples);
     return lowestGainDb;
 }
 
 float Processor::runStateMachine (const float* detectorLeft, const float* detectorRight, float* gainsDb, int numSamples,
-                                  const BlockSettings& settings) noexcept
+                                  const Settings& settings) noexcept
 {
     GateLoop loop { detector.envelope.state,
                     gainEnvelope.state,
@@ -210,7 +210,7 @@ float Processor::runStateMachine (const float* detectorLeft, const float* detect
     return lowest;
 }
 
-void Processor::factorsOf (const float* gainsDb, float* gains, int numSamples, const BlockSettings& settings) noexcept
+void Processor::factorsOf (const float* gainsDb, float* gains, int numSamples) const noexcept
 {
     // One vector pass for the whole stretch, apart from the state machine so that it neither
     // interrupts its recursions nor waits on them. The conversion gives 0 dB as exactly 1; a gate
@@ -218,7 +218,7 @@ void Processor::factorsOf (const float* gainsDb, float* gains, int numSamples, c
     // on end carries no approximation.
     ko::core::simd::coreKernels().gainsFromDb (gainsDb, gains, numSamples);
 
-    keepExactAt (settings.rangeDb, settings.rangeGain, gainsDb, gains, numSamples);
+    keepExactAt (rangeGainDb, rangeGain, gainsDb, gains, numSamples);
 }
 
 } // namespace ko::plugins::kogate

@@ -52,27 +52,29 @@ public:
     std::atomic<float> minGainDb[2] { 0.0f, 0.0f };
 
 private:
-    /** What one block reads from the parameters, and what follows from it. */
-    struct BlockSettings
+    /** The parameters as read once per block, in parameter units, the hold in samples. */
+    struct Settings
     {
-        float rangeDb;   ///< gain in dB while closed
-        float rangeGain; ///< rangeDb as a linear factor, exactly
-        int holdSamples; ///< hold length in samples
+        float thresholdDb, attackMs;
+        int holdSamples;
+        float releaseMs, rangeDb, scHpfHz;
     };
 
     /** The largest stretch of samples whose gains are worked out before they are applied. */
     static constexpr int chunkSize = 256;
 
-    BlockSettings beginBlock() noexcept;
+    Settings readSettings() const noexcept;
+    void applySettings (const Settings& settings) noexcept;
     void recoverFromNonFinite (float rangeDb) noexcept;
     void resetGate (float rangeDb) noexcept;
-    float gateChunk (float* left, float* right, bool stereo, int numSamples, const BlockSettings& settings) noexcept;
+    /** Gates numSamples of left and right (null for a mono block); returns the lowest gain in dB. */
+    float gateChunk (float* left, float* right, int numSamples, const Settings& settings) noexcept;
 
     float computeGains (const float* detectorLeft, const float* detectorRight, float* gains, int numSamples,
-                        const BlockSettings& settings) noexcept;
+                        const Settings& settings) noexcept;
     float runStateMachine (const float* detectorLeft, const float* detectorRight, float* gainsDb, int numSamples,
-                           const BlockSettings& settings) noexcept;
-    static void factorsOf (const float* gainsDb, float* gains, int numSamples, const BlockSettings& settings) noexcept;
+                           const Settings& settings) noexcept;
+    void factorsOf (const float* gainsDb, float* gains, int numSamples) const noexcept;
 
     std::atomic<float>* thresholdValue = nullptr;
     std::atomic<float>* attackValue = nullptr;
@@ -89,6 +91,7 @@ private:
     GateState gateState = GateState::Closed;
     int holdCounter = 0;
     int lookaheadSamples = 0;
+    /** The range and its exact linear factor, worked out when the range changes. */
     float rangeGainDb = 0.0f;
     float rangeGain = 1.0f;
     double sampleRate = 44100.0;
