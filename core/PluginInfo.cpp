@@ -7,4 +7,14 @@ namespace ko::core
 const char* const vendorName = KO_VENDOR_NAME;
 const char* const buildVersion = KO_VERSION;
 
+PluginInfo shippedPluginInfo (const juce::String& name)
+{
+    PluginInfo info;
+    info.name = name;
+    info.version = buildVersion;
+    info.stateVersion = 2;
+    info.stereoOnly = false;
+    return info;
+}
+
 } // namespace ko::core

@@ -28,4 +28,8 @@ struct PluginInfo
     bool stereoOnly = false;
 };
 
+/** A shipped plug-in's identity: its name, this build's version, the state version the shipped
+    plug-ins write (2), and mono as well as stereo. */
+PluginInfo shippedPluginInfo (const juce::String& name);
+
 } // namespace ko::core

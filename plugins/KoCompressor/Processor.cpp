@@ -88,19 +88,10 @@ float slowReleaseMs (float releaseMs) noexcept
 {
     return std::clamp (3.0f * releaseMs, 20.0f, 2000.0f);
 }
-ko::core::PluginInfo identity()
-{
-    ko::core::PluginInfo info;
-    info.name = "KoCompressor";
-    info.version = ko::core::buildVersion;
-    info.stateVersion = 2;
-    info.stereoOnly = false;
-    return info;
-}
 } // namespace
 
 Processor::Processor()
-    : ProcessorBase (identity(), createParameterLayout(), createFactoryPresets())
+    : ProcessorBase (ko::core::shippedPluginInfo ("KoCompressor"), createParameterLayout(), createFactoryPresets())
 {
     auto& apvts = getStateManager().apvts;
     thresholdValue = ko::core::rawParameterValue (apvts, "threshold");

@@ -36,19 +36,10 @@ float levelBelowKnee (const ko::core::GainComputer& curve) noexcept
     return quietDb > decibels::floorDb ? static_cast<float> (std::pow (10.0, quietDb / 20.0)) : 0.0f;
 }
 
-ko::core::PluginInfo identity()
-{
-    ko::core::PluginInfo info;
-    info.name = "KoDeEsser";
-    info.version = ko::core::buildVersion;
-    info.stateVersion = 2;
-    info.stereoOnly = false;
-    return info;
-}
 } // namespace
 
 Processor::Processor()
-    : ProcessorBase (identity(), createParameterLayout(), createFactoryPresets())
+    : ProcessorBase (ko::core::shippedPluginInfo ("KoDeEsser"), createParameterLayout(), createFactoryPresets())
 {
     auto& apvts = getStateManager().apvts;
     freqValue = ko::core::rawParameterValue (apvts, "freq");

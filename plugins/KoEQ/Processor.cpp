@@ -13,20 +13,10 @@ namespace ko::plugins::koeq
 namespace
 {
 using ko::core::StateVariableFilter;
-
-ko::core::PluginInfo identity()
-{
-    ko::core::PluginInfo info;
-    info.name = "KoEQ";
-    info.version = ko::core::buildVersion;
-    info.stateVersion = 2;
-    info.stereoOnly = false;
-    return info;
-}
 } // namespace
 
 Processor::Processor()
-    : ProcessorBase (identity(), createParameterLayout(), createFactoryPresets())
+    : ProcessorBase (ko::core::shippedPluginInfo ("KoEQ"), createParameterLayout(), createFactoryPresets())
 {
     auto& apvts = getStateManager().apvts;
     hpfValue = ko::core::rawParameterValue (apvts, "hpf");

@@ -47,7 +47,7 @@ void keepExactAt (float gainDb, float exactGain, const float* __restrict gainsDb
 } // namespace
 
 Processor::Processor()
-    : ProcessorBase ({ "KoGate", ko::core::buildVersion, 2, false }, createParameterLayout(), createFactoryPresets())
+    : ProcessorBase (ko::core::shippedPluginInfo ("KoGate"), createParameterLayout(), createFactoryPresets())
 {
     auto& apvts = getStateManager().apvts;
     thresholdValue = ko::core::rawParameterValue (apvts, "threshold");
