@@ -3,7 +3,7 @@
 // its redraw rule; its grid and frequency scale; and renderings for a look by eye.
 
 #include "plugins/KoEQ/EqCurveView.h"
-#include "EqHarness.h"
+#include "EqUnderTest.h"
 #include "GuiTestSupport.h"
 #include "PluginChecks.h"
 #include "core/dsp/StateVariableFilter.h"
@@ -49,7 +49,7 @@ struct ViewRig
         harness.processor.prepareToPlay (rate, 512);
     }
 
-    ko::tests::koeq::EqHarness harness;
+    ko::tests::koeq::EqUnderTest harness;
     EqCurveView view { harness.processor.getStateManager(), harness.processor.preparedSampleRate, theme };
 };
 

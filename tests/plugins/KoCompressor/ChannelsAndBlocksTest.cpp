@@ -1,6 +1,6 @@
 // Stereo linking, mono against stereo, and independence from the host's block size.
 
-#include "CompressorRig.h"
+#include "CompressorUnderTest.h"
 
 namespace
 {
@@ -27,7 +27,7 @@ TEST (KoCompressorChannels, LoudLeftReducesTheRightEqually)
     Settings s;
     s.attack = 0.1f;
     s.release = 1000.0f;
-    Rig rig (s);
+    CompressorUnderTest rig (s);
 
     const auto input =
         makeSignal (2, 48000, [] (int c, int i) { return c == 0 ? sineSample (1000.0, 48000.0, 1.0f, i) : 0.01f; });
@@ -55,8 +55,8 @@ TEST (KoCompressorChannels, MonoEqualsStereoWithIdenticalChannels)
     stereo.copyFrom (0, 0, material, 0, 0, material.getNumSamples());
     stereo.copyFrom (1, 0, material, 0, 0, material.getNumSamples());
 
-    Rig monoRig (busy());
-    Rig stereoRig (busy());
+    CompressorUnderTest monoRig (busy());
+    CompressorUnderTest stereoRig (busy());
     monoRig.run (mono);
     stereoRig.run (stereo);
 
@@ -78,11 +78,11 @@ TEST_P (BlockSize, OutputIsTheSameForAnyBlockSize)
     constexpr int length = 48000;
     const auto input = programme (length, 48000.0, 11);
 
-    Rig whole ({}, 48000.0, length);
+    CompressorUnderTest whole ({}, 48000.0, length);
     whole.apply (busy());
     const auto reference = whole.processed (input, length);
 
-    Rig sliced ({}, 48000.0, 512);
+    CompressorUnderTest sliced ({}, 48000.0, 512);
     sliced.apply (busy());
     const auto output = sliced.processed (input, GetParam());
 
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P (KoCompressor, BlockSize, ::testing::Values (1, 7, 64, 
 // Channels beyond the second are neither read nor written.
 TEST (KoCompressorChannels, FurtherChannelsPassUntouched)
 {
-    Rig rig (busy());
+    CompressorUnderTest rig (busy());
     const auto input =
         makeSignal (4, 4096, [] (int c, int i) { return sineSample (300.0 + 100.0 * c, 48000.0, 0.9f, i); });
     const auto output = rig.processed (input);

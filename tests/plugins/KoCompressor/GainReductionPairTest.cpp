@@ -2,7 +2,7 @@
 // (before make-up and mix), never raised by the audio thread; the display takes [0] by exchange
 // with 0, a click resets [1].
 
-#include "CompressorRig.h"
+#include "CompressorUnderTest.h"
 
 namespace
 {
@@ -20,7 +20,7 @@ protected:
         s.release = 20.0f;
         s.makeup = 9.0f; // make-up and mix are not part of the reduction
         s.mix = 50.0f;
-        rig = std::make_unique<Rig> (s);
+        rig = std::make_unique<CompressorUnderTest> (s);
     }
 
     /** Runs one block of DC and returns the lowest gain the compressor applied in it, in dB,
@@ -42,7 +42,7 @@ protected:
         return lowest;
     }
 
-    std::unique_ptr<Rig> rig;
+    std::unique_ptr<CompressorUnderTest> rig;
 };
 
 TEST_F (KoCompressorGainReductionPair, LoweredPerBlockNeverRaisedTakenByExchange)
@@ -97,7 +97,7 @@ TEST_F (KoCompressorGainReductionPair, RatioOneNeverLowersIt)
     s.ratio = 1.0f;
     s.threshold = -60.0f;
     s.attack = 0.1f;
-    rig = std::make_unique<Rig> (s);
+    rig = std::make_unique<CompressorUnderTest> (s);
     auto loud = sine (2, 48000, 1000.0, 48000.0, 4.0f);
     rig->run (loud);
 

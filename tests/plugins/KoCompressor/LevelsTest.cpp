@@ -2,7 +2,7 @@
 // compresses hard, with and without the detector high-pass and the parallel mix: the same output,
 // bit for bit (every version rounds its recursions and conversions exactly as the plain one).
 
-#include "CompressorRig.h"
+#include "CompressorUnderTest.h"
 #include "LevelAgreement.h"
 #include "PluginChecks.h"
 

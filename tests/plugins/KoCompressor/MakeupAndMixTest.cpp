@@ -1,7 +1,7 @@
 // Make-up gain M = makeup - (autoMakeup ? (1 - 1/R) x T / 2 : 0) dB, the 30 ms linear ramps of
 // make-up and mix, and the parallel mix out = g x mk x x x m + (1 - m) x dry.
 
-#include "CompressorRig.h"
+#include "CompressorUnderTest.h"
 
 namespace
 {
@@ -44,7 +44,7 @@ TEST_P (Makeup, FactorFollowsThresholdRatioAndSwitch)
     s.ratio = c.ratio;
     s.autoMakeup = c.autoMakeup;
     s.makeup = c.makeup;
-    Rig rig (s);
+    CompressorUnderTest rig (s);
 
     const auto input = constant (2, 1024, 1.0e-4f);
     const auto output = rig.processed (input);
@@ -77,7 +77,7 @@ class Ramps : public ::testing::TestWithParam<RampCase>
 TEST_P (Ramps, MakeupRampsLinearlyOver30Ms)
 {
     const auto [sampleRate, rampSamples] = GetParam();
-    Rig rig ({}, sampleRate);
+    CompressorUnderTest rig ({}, sampleRate);
     auto quiet = constant (2, 1000, 0.01f);
     rig.run (quiet);
 
@@ -105,7 +105,7 @@ TEST_P (Ramps, MixRampsToTheDryInput)
     const auto [sampleRate, rampSamples] = GetParam();
     Settings s;
     s.attack = 1.0f;
-    Rig rig (s, sampleRate);
+    CompressorUnderTest rig (s, sampleRate);
     auto loud = constant (2, static_cast<int> (sampleRate / 2), 1.0f);
     rig.run (loud);
     const double g = std::pow (10.0, curveDb (0.0, rig.value ("threshold"), rig.value ("ratio")) / 20.0);
@@ -139,7 +139,7 @@ TEST (KoCompressorMix, ZeroGivesTheInput)
     s.makeup = 24.0f;
     s.mix = 0.0f;
     s.scHpf = 200.0f;
-    Rig rig (s);
+    CompressorUnderTest rig (s);
 
     const auto input = programme (48000, 48000.0);
     const auto output = rig.processed (input);
@@ -157,7 +157,7 @@ TEST (KoCompressorMix, ParallelShares)
     s.attack = 1.0f;
     s.mix = 40.0f;
     s.makeup = 6.0f;
-    Rig rig (s);
+    CompressorUnderTest rig (s);
     const auto input = constant (2, 24000, 1.0f);
     const auto output = rig.processed (input);
 

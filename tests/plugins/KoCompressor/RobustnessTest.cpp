@@ -1,7 +1,7 @@
 // Recovery from NaN and infinite input, the smooth bypass with the meters read before it, and the
 // whole audio path against the exact formulas (std::log10 and std::pow in single precision).
 
-#include "CompressorRig.h"
+#include "CompressorUnderTest.h"
 
 #include <limits>
 
@@ -45,7 +45,7 @@ TEST_P (NonFiniteBurst, RecoversWithinOneBlock)
         for (int i = burstStart; i < burstEnd; ++i)
             input.setSample (ch, i, c.value);
 
-    Rig hit (s);
+    CompressorUnderTest hit (s);
     const auto output = hit.processed (input, block);
 
     const int recovered = (burstEnd + block - 1) / block * block;
@@ -57,7 +57,7 @@ TEST_P (NonFiniteBurst, RecoversWithinOneBlock)
 
     // No silence after the burst: from the next block on, the level is what it would have been,
     // but for the detectors starting again from nothing (a few dB in the first 20 ms).
-    Rig clean (s);
+    CompressorUnderTest clean (s);
     const auto reference = clean.processed (programme (length, 48000.0), block);
     ko::tests::expectLevelsFollowWithin100Ms (output, recovered, reference, recovered, 48000.0, 3.0);
 
@@ -65,7 +65,7 @@ TEST_P (NonFiniteBurst, RecoversWithinOneBlock)
     for (int ch = 0; ch < 2; ++ch)
         after.copyFrom (ch, 0, input, ch, recovered, length - recovered);
 
-    Rig fresh (s);
+    CompressorUnderTest fresh (s);
     const auto expected = fresh.processed (after, block);
 
     for (int ch = 0; ch < 2; ++ch)
@@ -99,7 +99,7 @@ TEST_P (Bypass, ReachesTheDrySignalAfter30MsWithMetersBeforeIt)
     Settings s;
     s.attack = 0.1f;
     s.release = 1000.0f;
-    Rig rig (s, fs);
+    CompressorUnderTest rig (s, fs);
 
     auto warmUp = sine (2, static_cast<int> (fs / 2), 1000.0, fs, 1.0f);
     rig.run (warmUp, block);
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P (KoCompressor, Bypass, ::testing::Values (48000.0, 4410
 class ExactModel
 {
 public:
-    ExactModel (const Rig& rig, double fs)
+    ExactModel (const CompressorUnderTest& rig, double fs)
     {
         threshold = rig.value ("threshold");
         ratio = std::max (rig.value ("ratio"), 1.0f);
@@ -252,7 +252,7 @@ class ExactFormulas : public ::testing::TestWithParam<ExactCase>
 TEST_P (ExactFormulas, OutputWithinAThousandthOfADecibel)
 {
     constexpr double fs = 48000.0;
-    Rig rig (GetParam().settings, fs);
+    CompressorUnderTest rig (GetParam().settings, fs);
     const auto input = programme (5 * 48000, fs, 3);
     const auto output = rig.processed (input, block);
 

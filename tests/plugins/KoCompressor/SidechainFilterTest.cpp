@@ -1,7 +1,7 @@
 // The detector high-pass ("SC Filter"): it shapes what the detector hears, never the audio, fades
 // in and out over 10 ms, and starts from rest each time it is switched on.
 
-#include "CompressorRig.h"
+#include "CompressorUnderTest.h"
 
 namespace
 {
@@ -28,14 +28,14 @@ TEST (KoCompressorSidechainFilter, KeepsALowToneOutOfTheDetector)
 
     Settings filtered;
     filtered.scHpf = 500.0f;
-    Rig withFilter (filtered);
+    CompressorUnderTest withFilter (filtered);
     const auto output = withFilter.processed (input);
 
     EXPECT_EQ (withFilter.heldMinGain(), 0.0f);
     for (int c = 0; c < 2; ++c)
         expectIdentical (output, c, input, c);
 
-    Rig withoutFilter; // scHpf 20 Hz: "off"
+    CompressorUnderTest withoutFilter; // scHpf 20 Hz: "off"
     const auto squashed = withoutFilter.processed (input);
     EXPECT_LT (withoutFilter.heldMinGain(), -10.0f);
     EXPECT_LT (squashed.getMagnitude (0, 48000, 48000), 0.4f);
@@ -52,7 +52,7 @@ TEST (KoCompressorSidechainFilter, SwitchingOffBlendsThePlainInputBackOver10Ms)
     s.attack = 0.1f;
     s.release = 10.0f; // recovers quickly from the moment the filter passes the onset of the DC
     s.scHpf = 500.0f;
-    Rig rig (s, fs);
+    CompressorUnderTest rig (s, fs);
 
     auto settle = constant (2, 48000, 1.0f);
     rig.run (settle);
@@ -88,14 +88,14 @@ TEST (KoCompressorSidechainFilter, SwitchingOnStartsFromRest)
     s.attack = 0.1f;
     s.release = 10.0f;
 
-    Rig ranBefore (
+    CompressorUnderTest ranBefore (
         [&]
         {
             auto on = s;
             on.scHpf = 500.0f;
             return on;
         }());
-    Rig neverRan (s);
+    CompressorUnderTest neverRan (s);
 
     auto first = constant (2, 24000, 1.0f);
     auto second = constant (2, 24000, 1.0f);

@@ -1,7 +1,7 @@
 // The settled gain follows the soft-knee curve: 0 below the knee, the quadratic inside it and
 // (1/R - 1) times the overshoot above it, for DC and for the peaks of a 1 kHz sine.
 
-#include "CompressorRig.h"
+#include "CompressorUnderTest.h"
 
 namespace
 {
@@ -45,7 +45,7 @@ protected:
     }
 
     /** The curve at the parameter values the processor actually reads. */
-    static double expectedDb (const Rig& rig, double levelDb)
+    static double expectedDb (const CompressorUnderTest& rig, double levelDb)
     {
         return curveDb (levelDb, rig.value ("threshold"), rig.value ("ratio"));
     }
@@ -54,7 +54,7 @@ protected:
 TEST_P (StaticCurve, DcStepSettlesOnTheCurve)
 {
     const auto& c = GetParam();
-    Rig rig (settingsFor (c));
+    CompressorUnderTest rig (settingsFor (c));
 
     const auto amplitude = static_cast<float> (std::pow (10.0, c.levelDb / 20.0));
     const auto input = constant (2, 24000, amplitude);
@@ -77,7 +77,7 @@ TEST_P (StaticCurve, SinePeaksSettleOnTheCurve)
     const auto& c = GetParam();
     auto s = settingsFor (c);
     s.attack = 0.1f; // the gain catches each peak, and the slow release barely lets go between them
-    Rig rig (s);
+    CompressorUnderTest rig (s);
 
     const auto amplitude = static_cast<float> (std::pow (10.0, c.levelDb / 20.0));
     const auto input = sine (2, 48000, 1000.0, 48000.0, amplitude);
@@ -99,7 +99,7 @@ TEST (KoCompressorStaticCurve, SilenceIsNeverReducedAtAnyThreshold)
         Settings s;
         s.threshold = threshold;
         s.ratio = 20.0f;
-        Rig rig (s);
+        CompressorUnderTest rig (s);
         auto silence = constant (2, 4096, 0.0f);
         rig.run (silence);
 
@@ -114,7 +114,7 @@ TEST (KoCompressorStaticCurve, RatioOneLeavesEveryLevelUntouched)
     s.ratio = 1.0f;
     s.threshold = -60.0f;
     s.autoMakeup = true; // (1 - 1/1) x T / 2 adds nothing
-    Rig rig (s);
+    CompressorUnderTest rig (s);
 
     const auto input = programme (48000, 48000.0);
     const auto output = rig.processed (input);

@@ -2,7 +2,7 @@
 // release (3 x release, clamped to 20..2000 ms) unless the detector sees transients, whose crest
 // factor blends in the fast release (0.5 x release, clamped likewise).
 
-#include "CompressorRig.h"
+#include "CompressorUnderTest.h"
 
 #include <algorithm>
 
@@ -48,7 +48,7 @@ TEST_P (Attack, ReductionDeepensWithTheAttackTime)
     const auto [sampleRate, attackMs] = GetParam();
     Settings s;
     s.attack = attackMs;
-    Rig rig (s, sampleRate);
+    CompressorUnderTest rig (s, sampleRate);
 
     const double target = curveDb (0.0, rig.value ("threshold"), rig.value ("ratio"));
     const double c = coefficient (rig.value ("attack"), sampleRate);
@@ -99,7 +99,7 @@ TEST_P (SlowRelease, SteadyMaterialRecoversWithTheSlowRelease)
     Settings s;
     s.attack = 1.0f;
     s.release = releaseMs;
-    Rig rig (s, sampleRate);
+    CompressorUnderTest rig (s, sampleRate);
 
     auto loud = constant (2, static_cast<int> (sampleRate / 2), 1.0f);
     rig.run (loud);
@@ -163,7 +163,7 @@ TEST_P (CrestBlend, TransientsBlendInTheFastRelease)
     s.ratio = 4.0f;
     s.attack = 0.1f;
     s.release = releaseMs;
-    Rig rig (s, fs);
+    CompressorUnderTest rig (s, fs);
 
     const auto input =
         makeSignal (2, settle + burst + tail,

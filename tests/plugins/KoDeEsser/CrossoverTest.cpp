@@ -2,7 +2,7 @@
 // the phase of LP^2 + HP^2), and the listen mode leaves the high band alone, fading the low
 // band out linearly over 30 ms.
 
-#include "DeEsserRig.h"
+#include "DeEsserUnderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ std::vector<double> sweepFrequencies (double rate)
 }
 
 /** The complex response of the processor to a sine: settle, then fit the last part. */
-std::complex<double> measuredResponse (Rig& rig, double frequency, int channel = 0)
+std::complex<double> measuredResponse (DeEsserUnderTest& rig, double frequency, int channel = 0)
 {
     const double rate = rig.sampleRate;
     const int settle = static_cast<int> (std::max (0.05 * rate, 4.0 * rate / frequency));
@@ -49,7 +49,7 @@ class KoDeEsserCrossover : public ::testing::TestWithParam<SplitCase>
 TEST_P (KoDeEsserCrossover, WithNoRangeTheBandsSumFlatWithTheSplitFiltersPhase)
 {
     const auto& c = GetParam();
-    Rig rig (c.sampleRate);
+    DeEsserUnderTest rig (c.sampleRate);
     rig.set ("freq", c.freqHz);
     rig.set ("range", 0.0f);
     rig.set ("threshold", -60.0f);
@@ -70,7 +70,7 @@ TEST_P (KoDeEsserCrossover, WithNoRangeTheBandsSumFlatWithTheSplitFiltersPhase)
 TEST_P (KoDeEsserCrossover, ListenOutputsTheHighBandAlone)
 {
     const auto& c = GetParam();
-    Rig rig (c.sampleRate);
+    DeEsserUnderTest rig (c.sampleRate);
     rig.set ("freq", c.freqHz);
     rig.set ("range", 0.0f);
     rig.set ("listen", 1.0f);
@@ -121,7 +121,7 @@ protected:
 
     juce::AudioBuffer<float> processed (bool listenFirst, bool listenThen)
     {
-        Rig rig;
+        DeEsserUnderTest rig;
         rig.set ("range", 0.0f);
         rig.set ("listen", listenFirst ? 1.0f : 0.0f);
         rig.prepare();
@@ -173,7 +173,7 @@ TEST_F (KoDeEsserListenFade, SwitchedOffTheLowBandFadesBackIn)
 
 TEST (KoDeEsserListen, LoadingAPresetSwitchesListenOffAndFadesTheLowBandBackIn)
 {
-    Rig rig;
+    DeEsserUnderTest rig;
     rig.set ("listen", 1.0f);
     rig.prepare();
 

@@ -2,7 +2,7 @@
 // channels, whatever the block size; recovery from a NaN or infinite burst; bypass reaching the
 // dry signal; meters taken before the bypass crossfade; the gain-reduction pair; no latency.
 
-#include "DeEsserRig.h"
+#include "DeEsserUnderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace
 using namespace ko::tests::deesser;
 
 /** Settings under which the programme material is reduced by several dB during its bursts. */
-void deEss (Rig& rig)
+void deEss (DeEsserUnderTest& rig)
 {
     rig.set ("freq", 5200.0f);
     rig.set ("threshold", -34.0f);
@@ -24,7 +24,7 @@ TEST (KoDeEsserEngine, ReportsNoLatency)
 {
     for (const double rate : { 44100.0, 48000.0, 192000.0 })
     {
-        Rig rig (rate);
+        DeEsserUnderTest rig (rate);
         rig.prepare();
         EXPECT_EQ (rig.processor.getLatencySamples(), 0);
     }
@@ -34,7 +34,7 @@ TEST (KoDeEsserEngine, MonoEqualsStereoWithIdenticalChannels)
 {
     for (const bool listen : { false, true })
     {
-        Rig mono (48000.0, 512, true), stereo (48000.0, 512, false);
+        DeEsserUnderTest mono (48000.0, 512, true), stereo (48000.0, 512, false);
 
         for (auto* rig : { &mono, &stereo })
         {
@@ -74,7 +74,7 @@ TEST_P (KoDeEsserBlockSizes, OutputDoesNotDependOnTheHostsBlockSize)
 
     auto processedIn = [&] (int blockSize, int preparedSize)
     {
-        Rig rig (rate, preparedSize);
+        DeEsserUnderTest rig (rate, preparedSize);
         deEss (rig);
         rig.prepare();
         rig.set ("listen", 1.0f);
@@ -124,7 +124,7 @@ TEST_P (KoDeEsserBurst, RecoversWithinOneBlockAfterTheBurst)
         for (int i = 1000; i < 1016; ++i)
             burst.setSample (ch, i, GetParam().value);
 
-    Rig poisoned (48000.0, 64), fresh (48000.0, 64);
+    DeEsserUnderTest poisoned (48000.0, 64), fresh (48000.0, 64);
 
     for (auto* rig : { &poisoned, &fresh })
     {
@@ -160,7 +160,7 @@ TEST (KoDeEsserEngine, BypassReachesTheDrySignalAfter30msAndMetersShowTheProcess
 {
     // Listening to the high band of a low tone: the processed signal is nearly silent, the dry
     // signal is not, so the two meters tell them apart.
-    Rig rig (48000.0, 64);
+    DeEsserUnderTest rig (48000.0, 64);
     rig.set ("listen", 1.0f);
     rig.prepare();
 
@@ -200,7 +200,7 @@ TEST (KoDeEsserEngine, BypassReachesTheDrySignalAfter30msAndMetersShowTheProcess
 
 TEST (KoDeEsserEngine, MetersReadTheInputAndTheProcessedOutput)
 {
-    Rig rig;
+    DeEsserUnderTest rig;
     rig.set ("freq", 2000.0f);
     rig.set ("threshold", -40.0f);
     rig.set ("range", 12.0f);
@@ -240,7 +240,7 @@ TEST (KoDeEsserEngine, MetersReadTheInputAndTheProcessedOutput)
 // resets it. Both are only ever lowered by the processor.
 TEST (KoDeEsserEngine, GainReductionPairKeepsTheLowestGainUntilTaken)
 {
-    Rig rig;
+    DeEsserUnderTest rig;
     rig.set ("freq", 2000.0f);
     rig.set ("threshold", -40.0f);
     rig.set ("range", 24.0f);
@@ -278,7 +278,7 @@ TEST (KoDeEsserEngine, GainReductionPairKeepsTheLowestGainUntilTaken)
 
 TEST (KoDeEsserEngine, PrepareKeepsMetersAndTheGainReductionPair)
 {
-    Rig rig;
+    DeEsserUnderTest rig;
     rig.prepare();
     rig.processor.minGainDb[0].store (-6.5f);
     rig.processor.minGainDb[1].store (-7.0f);

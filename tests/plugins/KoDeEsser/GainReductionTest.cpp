@@ -1,7 +1,7 @@
 // The high band's gain: the static curve (ratio 10, 2 dB knee) at the high band's RMS level,
 // limited by the range, reached with the 0.5 ms / 60 ms envelopes, and never touching the low band.
 
-#include "DeEsserRig.h"
+#include "DeEsserUnderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ TEST_P (KoDeEsserStaticCurve, SettlesOnTheCurveAtTheHighBandRmsLevelAndReducesOn
     const double levelDb = c.thresholdDb + c.levelOverThresholdDb;
     ASSERT_NEAR (expectedTargetDb (levelDb, c.thresholdDb, c.rangeDb), c.expectedGainDb, 1.0e-9);
 
-    Rig rig (c.sampleRate, 256);
+    DeEsserUnderTest rig (c.sampleRate, 256);
     rig.set ("freq", c.freqHz);
     rig.set ("threshold", c.thresholdDb);
     rig.set ("range", c.rangeDb);
@@ -98,7 +98,7 @@ class KoDeEsserLowTone : public ::testing::TestWithParam<LowToneCase>
 // The tone fades in over 20 ms: an abrupt start is a click, with energy at every frequency.
 TEST_P (KoDeEsserLowTone, A300HzToneAtFullScaleIsNeverReduced)
 {
-    Rig rig;
+    DeEsserUnderTest rig;
     rig.set ("freq", GetParam().freqHz);
     rig.set ("threshold", GetParam().thresholdDb);
     rig.set ("range", 24.0f);
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P (Settings, KoDeEsserLowTone,
                                              LowToneCase { 3500.0f, -38.0f }, LowToneCase { 12000.0f, -60.0f }));
 
 /** The gain in dB of each sample, read through the gain-reduction pair one sample at a time. */
-std::vector<double> gainsPerSample (Rig& rig, juce::AudioBuffer<float>& buffer, int start, int count)
+std::vector<double> gainsPerSample (DeEsserUnderTest& rig, juce::AudioBuffer<float>& buffer, int start, int count)
 {
     std::vector<double> gains;
 
@@ -154,7 +154,7 @@ TEST_P (KoDeEsserTiming, TheGainEnvelopeAttacksIn05msAndReleasesIn60ms)
     const int releaseSamples = static_cast<int> (std::lround (0.18 * rate));
     const int settle = static_cast<int> (0.1 * rate);
 
-    Rig rig (rate, 64);
+    DeEsserUnderTest rig (rate, 64);
     rig.set ("freq", 4000.0f);
     rig.set ("threshold", -40.0f);
     rig.set ("range", 0.0f);
@@ -231,7 +231,7 @@ TEST_P (KoDeEsserTiming, TheDetectorRisesIn05msAndFallsIn60ms)
         buffer.setSample (1, i, static_cast<float> (amplitude * std::cos (2.0 * pi * sibilantHz * i / rate)));
     }
 
-    Rig rig (rate, 64);
+    DeEsserUnderTest rig (rate, 64);
     rig.set ("freq", 3000.0f);
     rig.set ("threshold", static_cast<float> (threshold));
     rig.set ("range", static_cast<float> (range));

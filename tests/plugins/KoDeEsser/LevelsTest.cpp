@@ -3,7 +3,7 @@
 // envelope round once per step with fused multiply-adds, which keeps it far below -120 dB of full
 // scale from the plain one (about -135 dB here).
 
-#include "DeEsserRig.h"
+#include "DeEsserUnderTest.h"
 #include "LevelAgreement.h"
 
 #include <iostream>

@@ -1,7 +1,7 @@
 // The equaliser in every version of the hot loops against the plain one: the same output, bit for
 // bit (every version runs the filters' own step).
 
-#include "EqHarness.h"
+#include "EqUnderTest.h"
 #include "LevelAgreement.h"
 
 #include <iostream>

@@ -2,7 +2,7 @@
 // leaves the chain, mono against stereo, independence of the host's block size, recovery from
 // non-finite input, the bypass crossfade and where the meters listen.
 
-#include "EqHarness.h"
+#include "EqUnderTest.h"
 
 #include <limits>
 
@@ -14,7 +14,7 @@ const EqSettings telephone { 350.0f, -12.0f, 6.0f, 1500.0f, -9.0f };
 
 TEST (KoEQProcessor, DefaultsPassTheInputBitForBit)
 {
-    EqHarness eq;
+    EqUnderTest eq;
     const auto input = noiseBuffer (2, 5000, 11);
 
     for (const int blockSize : { 512, 37 })
@@ -31,7 +31,7 @@ TEST (KoEQProcessor, DefaultsPassTheInputBitForBit)
 // the bell pass the signal unchanged, so their states do not matter.)
 TEST (KoEQProcessor, HighPassStartsFromZeroStateWhenSwitchedBackOn)
 {
-    EqHarness used;
+    EqUnderTest used;
     used.set ("hpf", 120.0f);
     auto warmUp = noiseBuffer (2, 4800, 21);
     used.run (warmUp, 512);
@@ -39,7 +39,7 @@ TEST (KoEQProcessor, HighPassStartsFromZeroStateWhenSwitchedBackOn)
     const auto probe = noiseBuffer (2, 2048, 22);
     auto withoutSwitching = probe;
     {
-        EqHarness copy;
+        EqUnderTest copy;
         copy.set ("hpf", 120.0f);
         auto sameWarmUp = noiseBuffer (2, 4800, 21);
         copy.run (sameWarmUp, 512);
@@ -53,7 +53,7 @@ TEST (KoEQProcessor, HighPassStartsFromZeroStateWhenSwitchedBackOn)
     auto afterSwitching = probe;
     used.run (afterSwitching, 512);
 
-    EqHarness fresh;
+    EqUnderTest fresh;
     fresh.set ("hpf", 120.0f);
     auto fromFresh = probe;
     fresh.run (fromFresh, 512);
@@ -70,7 +70,7 @@ TEST (KoEQProcessor, MonoEqualsTheLeftChannelOfStereo)
 {
     for (const auto& settings : { telephone, EqSettings { 20.0f, 4.0f, -3.0f, 700.0f, 2.0f } })
     {
-        EqHarness mono, stereo;
+        EqUnderTest mono, stereo;
         mono.set (settings);
         stereo.set (settings);
 
@@ -91,14 +91,14 @@ TEST (KoEQProcessor, OutputDoesNotDependOnTheHostBlockSize)
     const auto input = noiseBuffer (2, total, 41);
 
     // The whole signal in one call.
-    EqHarness whole (48000.0, total);
+    EqUnderTest whole (48000.0, total);
     whole.set (telephone);
     auto reference = input;
     whole.run (reference, total);
 
     for (const int blockSize : { 1, 7, 64, 512 })
     {
-        EqHarness eq (48000.0, 512);
+        EqUnderTest eq (48000.0, 512);
         eq.set (telephone);
         auto output = input;
         eq.run (output, blockSize);
@@ -123,7 +123,7 @@ TEST_P (KoEQNonFinite, BurstRecoversWithinOneBlock)
 
     for (const auto& settings : { telephone, EqSettings {} })
     {
-        EqHarness eq (48000.0, blockSize), clean (48000.0, blockSize), fresh (48000.0, blockSize);
+        EqUnderTest eq (48000.0, blockSize), clean (48000.0, blockSize), fresh (48000.0, blockSize);
         for (auto* e : { &eq, &clean, &fresh })
             e->set (settings);
 
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P (Bursts, KoEQNonFinite,
 TEST (KoEQProcessor, BypassReachesTheDryInputWhileTheMetersReadBeforeTheCrossfade)
 {
     constexpr int block = 4800; // ten whole periods of 100 Hz
-    EqHarness eq (48000.0, block);
+    EqUnderTest eq (48000.0, block);
     eq.set (telephone);
 
     const auto sine = sineWave (100.0, 48000.0, 0.5f, 4 * block);

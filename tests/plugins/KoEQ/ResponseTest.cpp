@@ -2,7 +2,7 @@
 // single bands, every factory preset, several sample rates, the corner clamps and the high-pass
 // switching point.
 
-#include "EqHarness.h"
+#include "EqUnderTest.h"
 
 #include "core/dsp/StateVariableFilter.h"
 
@@ -29,7 +29,7 @@ std::vector<double> probeFrequencies (double sampleRate)
 /** Runs a sine at each frequency (0.5 on the left, 0.25 on the right) for a quarter second to let
     the filters settle, measures the next quarter second of both channels, and compares with the
     response of the settings the processor holds. */
-void expectResponse (EqHarness& eq, const std::vector<double>& frequencies)
+void expectResponse (EqUnderTest& eq, const std::vector<double>& frequencies)
 {
     const auto settings = eq.settings();
     const int settle = static_cast<int> (0.25 * eq.sampleRate);
@@ -105,7 +105,7 @@ class KoEQBandResponse : public ::testing::TestWithParam<BandCase>
 
 TEST_P (KoEQBandResponse, MeasuredGainsFollowTheAnalyticResponse)
 {
-    EqHarness eq;
+    EqUnderTest eq;
     eq.set (GetParam().settings);
     expectResponse (eq, probeFrequencies (48000.0));
 }
@@ -142,7 +142,7 @@ class KoEQPresetResponse : public ::testing::TestWithParam<const char*>
 
 TEST_P (KoEQPresetResponse, MeasuredGainsFollowTheAnalyticResponse)
 {
-    EqHarness eq;
+    EqUnderTest eq;
     ASSERT_TRUE (eq.processor.getPresetManager().loadPreset (GetParam()));
     expectResponse (eq, probeFrequencies (48000.0));
 }
@@ -167,7 +167,7 @@ class KoEQSampleRate : public ::testing::TestWithParam<double>
 TEST_P (KoEQSampleRate, FollowsTheAnalyticResponseWithNoLatency)
 {
     const double rate = GetParam();
-    EqHarness eq (rate, 512);
+    EqUnderTest eq (rate, 512);
     EXPECT_EQ (eq.processor.getLatencySamples(), 0);
 
     for (const char* preset : { "Creative - Telephone", "Vocals - Presence" })
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P (OddRates, KoEQSampleRate, ::testing::Values (22050.0, 
                           [] (const auto& testCase) { return std::to_string (static_cast<int> (testCase.param)); });
 
 /** The measured gain of one sine through the equaliser, in dB. */
-double gainAt (EqHarness& eq, double frequency)
+double gainAt (EqUnderTest& eq, double frequency)
 {
     const int settle = static_cast<int> (0.25 * eq.sampleRate);
     const auto sine = sineWave (frequency, eq.sampleRate, 0.5f, 2 * settle);
@@ -215,12 +215,12 @@ TEST (KoEQCorners, AreClampedBelowNyquistOnlyWhereNeeded)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.rate);
-        EqHarness eq (row.rate);
+        EqUnderTest eq (row.rate);
         eq.set (row.settings);
         EXPECT_NEAR (gainAt (eq, row.probeHz), row.expectedDb, toleranceDb) << row.probeHz << " Hz";
     }
 
-    EqHarness at16k (16000.0);
+    EqUnderTest at16k (16000.0);
     at16k.set (EqSettings { 20.0f, 0.0f, 9.0f, 8000.0f, -6.0f });
     expectResponse (at16k, { 100.0, 1000.0, 3000.0, 5000.0, 6500.0, 7500.0, 7840.0 });
 }
@@ -229,7 +229,7 @@ TEST (KoEQCorners, AreClampedBelowNyquistOnlyWhereNeeded)
 // at 20.1 Hz a 20.1 Hz sine comes out at the high-pass's Q, 0.707 (-3.01 dB).
 TEST (KoEQHighPass, SwitchesOnAbove20Point05Hz)
 {
-    EqHarness off;
+    EqUnderTest off;
     off.set ("hpf", 20.0f);
     auto input = noiseBuffer (2, 4096, 7);
     auto output = input;
@@ -237,7 +237,7 @@ TEST (KoEQHighPass, SwitchesOnAbove20Point05Hz)
     EXPECT_TRUE (sameBits (output, 0, input, 0, 0, 4096));
     EXPECT_TRUE (sameBits (output, 1, input, 1, 0, 4096));
 
-    EqHarness on;
+    EqUnderTest on;
     on.set ("hpf", 20.1f);
     EXPECT_NEAR (gainAt (on, 20.1), 20.0 * std::log10 (0.707), toleranceDb);
 }

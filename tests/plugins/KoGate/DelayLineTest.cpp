@@ -1,7 +1,7 @@
 // The lookahead delay on its own: every sample leaves exactly `length` steps after it went in,
 // sample by sample and block by block alike.
 
-#include "GateTestSupport.h"
+#include "GateUnderTest.h"
 
 #include "plugins/KoGate/DelayLine.h"
 

@@ -1,7 +1,7 @@
 // The detector: its threshold tests on the linear level decide exactly as comparing decibels
 // would, and its high-pass keeps low tones from opening the gate.
 
-#include "GateTestSupport.h"
+#include "GateUnderTest.h"
 
 #include "plugins/KoGate/DetectorThresholds.h"
 

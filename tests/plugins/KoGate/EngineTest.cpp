@@ -2,7 +2,7 @@
 // rate, mono like stereo, recovery from NaN and infinity, a bypass that reaches the dry signal
 // after 30 ms, and meters that read before the bypass crossfade.
 
-#include "GateTestSupport.h"
+#include "GateUnderTest.h"
 
 namespace
 {

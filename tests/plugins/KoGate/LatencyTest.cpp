@@ -1,7 +1,7 @@
 // The lookahead: its length at each sample rate, what the host is told, and that the audio and
 // the bypassed dry signal leave the gate with that same delay.
 
-#include "GateTestSupport.h"
+#include "GateUnderTest.h"
 
 namespace
 {

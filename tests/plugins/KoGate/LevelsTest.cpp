@@ -2,7 +2,7 @@
 // opens and closes it, with and without the detector high-pass: the same output, bit for bit (its
 // recursions round exactly as written in every version).
 
-#include "GateTestSupport.h"
+#include "GateUnderTest.h"
 #include "LevelAgreement.h"
 
 #include <iostream>

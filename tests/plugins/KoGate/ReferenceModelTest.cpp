@@ -5,7 +5,7 @@
 // coefficients kept while their inputs are unchanged, gains converted a stretch at a time at every
 // level).
 
-#include "GateTestSupport.h"
+#include "GateUnderTest.h"
 #include "core/dsp/Decibels.h"
 
 namespace

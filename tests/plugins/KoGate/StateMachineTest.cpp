@@ -2,7 +2,7 @@
 // transition samples from the detector's and the envelope's one-pole coefficients, envelope
 // values in closed form, the hysteresis edges, the hold length and the closed gain.
 
-#include "GateTestSupport.h"
+#include "GateUnderTest.h"
 
 namespace
 {

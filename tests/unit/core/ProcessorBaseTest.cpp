@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P (
                        LayoutCase { "stereo only: stereo", &Set::stereo, &Set::stereo, true, true },
                        LayoutCase { "stereo only: mono", &Set::mono, &Set::mono, true, false }));
 
-TEST (ProcessorFace, ParametersInLayoutOrderWithBypassLastServingAsHostBypass)
+TEST (ProcessorSeenByHost, ParametersInLayoutOrderWithBypassLastServingAsHostBypass)
 {
     TestProcessor processor;
     juce::StringArray ids;
@@ -182,7 +182,7 @@ TEST (ProcessorFace, ParametersInLayoutOrderWithBypassLastServingAsHostBypass)
     EXPECT_TRUE (bypass->isAutomatable());
 }
 
-TEST (ProcessorFace, AnswersTheHostsQueries)
+TEST (ProcessorSeenByHost, AnswersTheHostsQueries)
 {
     TestProcessor processor;
     EXPECT_EQ (processor.getName(), "KoTestPlugin");

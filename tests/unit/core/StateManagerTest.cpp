@@ -44,9 +44,9 @@ juce::MemoryBlock bytesOf (const juce::ValueTree& tree)
 }
 
 // A processor whose every parameter has been moved away from its default, and whose scale is set.
-struct Edited : ::testing::Test
+struct EditedProcessorState : ::testing::Test
 {
-    Edited()
+    EditedProcessorState()
     {
         setValue (source, "gain", 7.5f);
         setValue (source, "time", 42.0f);
@@ -62,7 +62,7 @@ struct Edited : ::testing::Test
     juce::MemoryBlock saved;
 };
 
-TEST_F (Edited, StateRestoresEveryParameterAndScaleInAFreshInstance)
+TEST_F (EditedProcessorState, StateRestoresEveryParameterAndScaleInAFreshInstance)
 {
     TestProcessor fresh;
     setValue (fresh, "gain", -3.0f);
@@ -83,7 +83,7 @@ TEST_F (Edited, StateRestoresEveryParameterAndScaleInAFreshInstance)
     EXPECT_EQ (static_cast<int> (fresh.getStateManager().apvts.state.getProperty ("stateVersion")), 2);
 }
 
-TEST_F (Edited, StateHoldsTheTreeVersionAndScale)
+TEST_F (EditedProcessorState, StateHoldsTheTreeVersionAndScale)
 {
     const auto tree = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
     ASSERT_TRUE (tree.hasType ("PARAMS"));
@@ -101,14 +101,14 @@ TEST_F (Edited, StateHoldsTheTreeVersionAndScale)
     EXPECT_EQ (ids.joinIntoString (","), "bypass,cutoff,enabled,gain,mix,ratio,time");
 }
 
-TEST_F (Edited, SavingTwiceGivesIdenticalBytes)
+TEST_F (EditedProcessorState, SavingTwiceGivesIdenticalBytes)
 {
     EXPECT_EQ (stateOf (source), saved);
 }
 
 // Every cut of a real state, from one byte short of whole down to a single byte, is refused
 // and leaves the values, the scale and the undo history alone.
-TEST_F (Edited, TruncatedStateChangesNothingAtAnyLength)
+TEST_F (EditedProcessorState, TruncatedStateChangesNothingAtAnyLength)
 {
     TestProcessor target;
     setValue (target, "gain", -5.0f);
@@ -122,7 +122,7 @@ TEST_F (Edited, TruncatedStateChangesNothingAtAnyLength)
     }
 }
 
-TEST_F (Edited, TrailingBytesAfterACompleteTreeAreIgnored)
+TEST_F (EditedProcessorState, TrailingBytesAfterACompleteTreeAreIgnored)
 {
     TestProcessor target;
     auto padded = saved;

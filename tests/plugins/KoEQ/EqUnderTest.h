@@ -16,10 +16,10 @@
 namespace ko::tests::koeq
 {
 
-class EqHarness
+class EqUnderTest
 {
 public:
-    explicit EqHarness (double rate = 48000.0, int maximumBlockSize = 512)
+    explicit EqUnderTest (double rate = 48000.0, int maximumBlockSize = 512)
         : sampleRate (rate)
     {
         processor.prepareToPlay (rate, maximumBlockSize);

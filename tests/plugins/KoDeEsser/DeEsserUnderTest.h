@@ -26,10 +26,10 @@ constexpr double pi = 3.141592653589793238462643383279502884;
 /** A tone whose frequency is not commensurate with the usual rates, in the sibilant band. */
 constexpr double sibilantHz = 9137.3;
 
-class Rig
+class DeEsserUnderTest
 {
 public:
-    explicit Rig (double rate = 48000.0, int maxBlockSize = 512, bool mono = false)
+    explicit DeEsserUnderTest (double rate = 48000.0, int maxBlockSize = 512, bool mono = false)
         : sampleRate (rate)
         , blockSize (maxBlockSize)
     {

@@ -30,10 +30,10 @@ struct Settings
 };
 
 /** One processor with helpers to set parameters and to run audio through it. */
-class Rig
+class CompressorUnderTest
 {
 public:
-    explicit Rig (const Settings& settings = {}, double rate = 48000.0, int maxBlockSize = 512)
+    explicit CompressorUnderTest (const Settings& settings = {}, double rate = 48000.0, int maxBlockSize = 512)
     {
         apply (settings);
         prepare (rate, maxBlockSize);
