@@ -48,6 +48,14 @@ BottomBar::BottomBar (ko::core::ProcessorBase& processorToShow, const Theme& the
 
 BottomBar::~BottomBar() = default;
 
+void BottomBar::setExtraControl (juce::Component& control, int width)
+{
+    extraControl = &control;
+    extraControlWidth = width;
+    addAndMakeVisible (control);
+    resized();
+}
+
 void BottomBar::addValueChip (const juce::String& label, const juce::String& paramId, const juce::String& tooltip)
 {
     auto& stateManager = processor.getStateManager();

@@ -40,7 +40,10 @@ public:
     /** Adds a chip for the parameter with a caption to its left; nothing when the tree lacks the id. */
     void addValueChip (const juce::String& label, const juce::String& paramId, const juce::String& tooltip);
 
-    /** A control of the plug-in editor's, centred in the bar; set it, add it as a child and lay out. */
+    /** Shows the plug-in editor's own control centred in the bar, at the width (0: the default). */
+    void setExtraControl (juce::Component& control, int width);
+
+    /** A control of the plug-in editor's, centred in the bar; setExtraControl sets it, adds it and lays out. */
     juce::Component* extraControl = nullptr;
 
     /** Its width; 0 takes a quarter of the bar, at most 130 px. */

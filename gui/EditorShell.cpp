@@ -155,6 +155,15 @@ void EditorShell::mouseDown (const juce::MouseEvent& event)
         presetPanel.setVisible (false);
 }
 
+void EditorShell::placeInContent (std::initializer_list<Placement> placements)
+{
+    for (const auto& placement : placements)
+        content.addAndMakeVisible (*placement.widget);
+
+    for (const auto& placement : placements)
+        placement.widget->setBounds (placement.bounds);
+}
+
 void EditorShell::paint (juce::Graphics& g)
 {
     g.fillAll (theme.background);

@@ -119,6 +119,17 @@ public:
     /** The plug-in's area between the bars: base width × (base height − 100), 56 px from the top. */
     juce::Component content;
 
+    /** A widget and its bounds in content, in base coordinates. */
+    struct Placement
+    {
+        juce::Component* widget;
+        juce::Rectangle<int> bounds;
+    };
+
+    /** Adds every widget to content first, then sets the bounds, so that no widget lays itself out
+        before its siblings are there. */
+    void placeInContent (std::initializer_list<Placement> placements);
+
 private:
     Scrim scrim;
     HeaderBar header;

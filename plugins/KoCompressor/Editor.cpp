@@ -45,25 +45,22 @@ Editor::Editor (Processor& processorToEdit)
                                                           "auto makeup: pegelausgleich automatisch");
 
     bottomBar.addValueChip ("mix", "mix", "mix: parallel-compression 0-100 %");
-    bottomBar.extraControl = autoMakeupToggle.get();
-    bottomBar.extraControlWidth = autoMakeupWidth;
-    bottomBar.addAndMakeVisible (*autoMakeupToggle);
-    bottomBar.resized();
+    bottomBar.setExtraControl (*autoMakeupToggle, autoMakeupWidth);
 
-    const std::pair<juce::Component*, juce::Rectangle<int>> placements[] {
-        { curveView.get(), { 12, 12, 224, 190 } },        { grMeter.get(), { 248, 12, 300, 190 } },
-        { inMeter.get(), { 556, 12, 36, 205 } },          { outMeter.get(), { 596, 12, 36, 205 } },
-        { compressionLabel.get(), { 12, 208, 304, 16 } }, { timingLabel.get(), { 324, 208, 224, 16 } },
-        { thresholdKnob.get(), { 12, 228, 96, 140 } },    { ratioKnob.get(), { 116, 228, 96, 140 } },
-        { makeupKnob.get(), { 220, 228, 96, 140 } },      { attackKnob.get(), { 324, 228, 96, 140 } },
-        { releaseKnob.get(), { 428, 228, 96, 140 } },     { scHpfKnob.get(), { 532, 228, 96, 140 } },
-    };
-
-    for (const auto& [widget, bounds] : placements)
-        content.addAndMakeVisible (*widget);
-
-    for (const auto& [widget, bounds] : placements)
-        widget->setBounds (bounds);
+    placeInContent ({
+        { curveView.get(), { 12, 12, 224, 190 } },
+        { grMeter.get(), { 248, 12, 300, 190 } },
+        { inMeter.get(), { 556, 12, 36, 205 } },
+        { outMeter.get(), { 596, 12, 36, 205 } },
+        { compressionLabel.get(), { 12, 208, 304, 16 } },
+        { timingLabel.get(), { 324, 208, 224, 16 } },
+        { thresholdKnob.get(), { 12, 228, 96, 140 } },
+        { ratioKnob.get(), { 116, 228, 96, 140 } },
+        { makeupKnob.get(), { 220, 228, 96, 140 } },
+        { attackKnob.get(), { 324, 228, 96, 140 } },
+        { releaseKnob.get(), { 428, 228, 96, 140 } },
+        { scHpfKnob.get(), { 532, 228, 96, 140 } },
+    });
 }
 
 Editor::~Editor()

@@ -34,23 +34,17 @@ Editor::Editor (Processor& processorToEdit)
     listenToggle = std::make_unique<ko::gui::Toggle> (state, "listen", "listen",
                                                       "Listen: nur das bearbeitete Hoehen-Band abhoeren");
 
-    bottomBar.extraControl = listenToggle.get();
-    bottomBar.extraControlWidth = listenToggleWidth;
-    bottomBar.addAndMakeVisible (*listenToggle);
-    bottomBar.resized();
+    bottomBar.setExtraControl (*listenToggle, listenToggleWidth);
 
-    const std::pair<juce::Component*, juce::Rectangle<int>> placements[] {
-        { grMeter.get(), { 16, 12, 412, 200 } },    { inMeter.get(), { 444, 12, 44, 215 } },
-        { outMeter.get(), { 500, 12, 44, 215 } },   { sectionLabel.get(), { 16, 216, 412, 16 } },
-        { freqKnob.get(), { 96, 236, 96, 140 } },   { thresholdKnob.get(), { 232, 236, 96, 140 } },
+    placeInContent ({
+        { grMeter.get(), { 16, 12, 412, 200 } },
+        { inMeter.get(), { 444, 12, 44, 215 } },
+        { outMeter.get(), { 500, 12, 44, 215 } },
+        { sectionLabel.get(), { 16, 216, 412, 16 } },
+        { freqKnob.get(), { 96, 236, 96, 140 } },
+        { thresholdKnob.get(), { 232, 236, 96, 140 } },
         { rangeKnob.get(), { 368, 236, 96, 140 } },
-    };
-
-    for (const auto& [child, bounds] : placements)
-        content.addAndMakeVisible (*child);
-
-    for (const auto& [child, bounds] : placements)
-        child->setBounds (bounds);
+    });
 }
 
 Editor::~Editor()

@@ -33,19 +33,17 @@ Editor::Editor (Processor& processorToEdit)
     highKnob = makeKnob ("highGain", "high", true, Knob::Size::Large, "High: High-Shelf 8 kHz, -12 bis +12 dB");
 
     // Five knobs on a 106-px pitch, centred in the width.
-    const std::pair<juce::Component*, juce::Rectangle<int>> placements[] {
-        { curveView.get(), { 16, 12, 532, 200 } }, { inMeter.get(), { 556, 12, 36, 215 } },
-        { outMeter.get(), { 596, 12, 36, 215 } },  { sectionLabel.get(), { 16, 220, 532, 16 } },
-        { hpfKnob.get(), { 60, 240, 96, 140 } },   { lowKnob.get(), { 166, 240, 96, 140 } },
-        { midKnob.get(), { 272, 240, 96, 140 } },  { midFreqKnob.get(), { 378, 240, 96, 140 } },
+    placeInContent ({
+        { curveView.get(), { 16, 12, 532, 200 } },
+        { inMeter.get(), { 556, 12, 36, 215 } },
+        { outMeter.get(), { 596, 12, 36, 215 } },
+        { sectionLabel.get(), { 16, 220, 532, 16 } },
+        { hpfKnob.get(), { 60, 240, 96, 140 } },
+        { lowKnob.get(), { 166, 240, 96, 140 } },
+        { midKnob.get(), { 272, 240, 96, 140 } },
+        { midFreqKnob.get(), { 378, 240, 96, 140 } },
         { highKnob.get(), { 484, 240, 96, 140 } },
-    };
-
-    for (const auto& [child, bounds] : placements)
-        content.addAndMakeVisible (*child);
-
-    for (const auto& [child, bounds] : placements)
-        child->setBounds (bounds);
+    });
 }
 
 Editor::~Editor() = default;

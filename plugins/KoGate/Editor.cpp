@@ -54,7 +54,7 @@ Editor::Editor (Processor& processorToEdit)
     const auto knobAt = [] (int column)
     { return juce::Rectangle<int> (knobX + knobPitch * column, knobY, knobWidth, knobHeight); };
 
-    const std::pair<juce::Component*, juce::Rectangle<int>> placements[] {
+    placeInContent ({
         { activityView.get(), { 16, 12, 412, 200 } },
         { inMeter.get(), { 448, 12, 44, 215 } },
         { outMeter.get(), { 500, 12, 44, 215 } },
@@ -65,13 +65,7 @@ Editor::Editor (Processor& processorToEdit)
         { releaseKnob.get(), knobAt (3) },
         { rangeKnob.get(), knobAt (4) },
         { scHpfKnob.get(), knobAt (5) },
-    };
-
-    for (const auto& [widget, bounds] : placements)
-        content.addAndMakeVisible (*widget);
-
-    for (const auto& [widget, bounds] : placements)
-        widget->setBounds (bounds);
+    });
 }
 
 Editor::~Editor() = default;
