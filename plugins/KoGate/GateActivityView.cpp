@@ -117,9 +117,10 @@ void GateActivityView::paint (juce::Graphics& g)
     const auto& plot = areas.plot;
 
     // The panel and the gutter's labels lie beneath everything that moves. The panel's plain inside
-    // is filled rather than blitted, which costs far less.
+    // is filled rather than blitted, which costs far less; the gutter is blitted over the panel's whole
+    // height, since its top and bottom labels are centred on the plot's edges and reach past them.
     auto plain = ko::gui::plainPanelPixels (getLocalBounds().toFloat(), theme);
-    plain.subtract (areas.inner.withRight (plot.getX()).getSmallestIntegerContainer());
+    plain.subtract (getLocalBounds().toFloat().withRight (plot.getX()).getSmallestIntegerContainer());
     staticLayer.draw (
         g, getWidth(), getHeight(),
         [&] (juce::Graphics& layer)

@@ -84,6 +84,30 @@ TEST (GateActivityViewPainting, LooksAsItDoesPaintedLiveAtEveryScaleAndThreshold
     }
 }
 
+// The "0" label is centred on the plot's top edge, so its upper half lies above the plot, on the
+// panel's plain inside: filling that inside must not paint over it.
+TEST (GateActivityViewPainting, TheTopLabelShowsWhole)
+{
+    ViewRig rig;
+    const auto image = paintedWhole (rig.view, 1.0f);
+    const auto [inner, plot] = GateActivityView::layoutFor (rig.view.getLocalBounds().toFloat());
+    const auto background = theme.displayBackground;
+
+    int inkAbovePlot = 0;
+
+    for (int y = static_cast<int> (plot.getY()) - 5; y < static_cast<int> (plot.getY()); ++y)
+        for (int x = static_cast<int> (inner.getX()); x < static_cast<int> (plot.getX()); ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            const int difference = std::abs (pixel.getRed() - background.getRed()) +
+                                   std::abs (pixel.getGreen() - background.getGreen()) +
+                                   std::abs (pixel.getBlue() - background.getBlue());
+            inkAbovePlot += difference > 60 ? 1 : 0;
+        }
+
+    EXPECT_GT (inkAbovePlot, 0);
+}
+
 TEST (GateActivityViewPainting, RepaintingWhatItAsksForShowsWhatAWholePaintShows)
 {
     ViewRig rig;
