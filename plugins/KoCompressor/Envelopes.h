@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/dsp/GainComputer.h"
+
 namespace ko::plugins::kocompressor
 {
 
@@ -13,32 +15,43 @@ struct EnvelopeSet
     float releaseCoef[4];
 };
 
-/** Room for the four states after each sample, one array each of at least n values. */
-struct EnvelopeScratch
+/** The static curve of one block, and the detector level below which it gives 0 dB for sure. */
+struct BlockCurve
 {
-    float* peak;
-    float* meanSquare;
-    float* fast;
-    float* slow;
+    ko::core::GainComputer curve;
+    float levelBelowKnee;
 };
 
-/** Steps the four recursions over n samples, the detectors toward peakIn[i] and meanSquareIn[i],
-    both gain envelopes toward the static gain gainDb[i]; each step is Ballistics' own and rounds
-    exactly as it does in every version (fused multiply-adds would round differently, and over the
-    slowest releases those differences add up to more than -120 dB). Then replaces each gainDb[i] by
-    the release blend: (1 - w) slow + w fast, with the crest weight
-    w = clamp ((peak / max (rms, 1e-6) - 1.5) / 3, 0, 1). The set keeps the last states. */
-using EnvelopeLoop = void (*) (const float* peakIn, const float* meanSquareIn, float* gainDb,
-                               const EnvelopeScratch& scratch, int n, EnvelopeSet& set) noexcept;
+/** The compressor's gain from its detector's input, for n samples of detectorLeft and detectorRight:
+
+    - the static gain: the curve at the level of the stereo peak (LevelDetector::peakOf) in dB,
+      through the fast conversion (0 dB straight away for peaks below levelBelowKnee);
+    - the four recursions: the detectors toward the peak and the mean square (meanSquareOf), both
+      gain envelopes toward the static gain, each step Ballistics' in the form
+      coef state + (1 - coef) target (envelopeStep), which keeps the recursion short;
+      rows[4 i + k] holds recursion k after sample i;
+    - gainDb[i], the release blend (1 - w) slow + w fast, with the crest weight
+      w = clamp ((peak / max (rms, 1e-6) - 1.5) / 3, 0, 1);
+    - gain[i], gainDb[i] as a linear factor (fastDbToGain).
+
+    rows has room for 4 n values. The set keeps the last states. Every version gives the same
+    numbers. */
+using GainLoop = void (*) (const float* detectorLeft, const float* detectorRight, const BlockCurve& curve,
+                           EnvelopeSet& set, float* rows, float* gainDb, float* gain, int n) noexcept;
 
 /** The loop at the active level (SimdLevel.h). */
-EnvelopeLoop envelopeLoop() noexcept;
+GainLoop gainLoop() noexcept;
 
 namespace avx2
 {
-/** The release blend in eight lanes (EnvelopesAvx2.cpp); the AVX2 version's recursions are the SSE
-    ones, whose SSE4.1 blend takes one micro-operation to AVX's three. */
-void blendReleases (const EnvelopeScratch& in, float* gainDb, int n) noexcept;
+/** The recursions' targets as rows, eight samples at a time, for as many whole eights as n holds;
+    returns how many samples that is (EnvelopesAvx2.cpp). */
+int targetRows (const float* detectorLeft, const float* detectorRight, const BlockCurve& curve, float* rows,
+                int n) noexcept;
+
+/** The release blend and the gain conversion of rows, eight samples at a time, for as many whole
+    eights as n holds; returns how many samples that is (EnvelopesAvx2.cpp). */
+int finishRows (const float* rows, float* gainDb, float* gain, int n) noexcept;
 } // namespace avx2
 
 } // namespace ko::plugins::kocompressor

@@ -5,7 +5,6 @@
 #include "core/RawParameterValue.h"
 #include "core/dsp/AtomicExtremes.h"
 #include "core/dsp/Decibels.h"
-#include "core/dsp/simd/CoreKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,12 +26,11 @@ constexpr float rmsReleaseMs = 200.0f;
     signals (detector input, gain curve, envelope) in arrays on the stack. */
 constexpr int chunkSize = 256;
 
-/** How far below the knee, in dB, a stretch's loudest detector level must lie for the stretch to
-    skip the curve: far more than the error of the fast level conversion. */
+/** How far below the knee, in dB, a detector level must lie for the gain loop to skip the curve:
+    far more than the error of the fast level conversion. */
 constexpr float kneeMarginDb = 0.01f;
 
-/** The linear level below which the curve gives 0 dB for sure. NaN levels pass the test too, as
-    they should: the curve reads them as silence. */
+/** The linear level below which the curve gives 0 dB for sure. */
 float levelBelowKnee (float thresholdDb) noexcept
 {
     return static_cast<float> (std::pow (10.0, (thresholdDb - 0.5 * kneeDb - kneeMarginDb) / 20.0));
@@ -63,12 +61,6 @@ float foldInLanes (const float* values, int n, float start, Pick pick) noexcept
 float lowestOf (const float* values, int n, float start) noexcept
 {
     return foldInLanes (values, n, start, [] (float a, float b) { return std::min (a, b); });
-}
-
-/** The largest of the n values and 0, NaNs passed over. */
-float largestOf (const float* values, int n) noexcept
-{
-    return foldInLanes (values, n, 0.0f, [] (float a, float b) { return std::max (a, b); });
 }
 
 /** out = gain x out x mix + (1 - mix) x dry, for a steady mix. */
@@ -115,13 +107,25 @@ Processor::Settings Processor::readSettings() const noexcept
              readParameter (scHpfValue),     readParameter (autoMakeupValue) > 0.5f };
 }
 
-float Processor::makeupFactor (const Settings& settings) noexcept
+float Processor::makeupDb (const Settings& settings) noexcept
 {
     const float ratio = std::max (settings.ratio, 1.0f);
     const float automatic = settings.autoMakeup ? (1.0f - 1.0f / ratio) * settings.thresholdDb * 0.5f : 0.0f;
-    const float makeupDb = settings.makeupDb - automatic;
+    return settings.makeupDb - automatic;
+}
 
-    return ko::core::decibels::toGain (makeupDb);
+float Processor::makeupFactor (const Settings& settings) noexcept
+{
+    // The power is worked out again only when the make-up in dB moved.
+    const float db = makeupDb (settings);
+
+    if (db != makeupFactorDb)
+    {
+        makeupFactorDb = db;
+        makeupFactorGain = ko::core::decibels::toGain (db);
+    }
+
+    return makeupFactorGain;
 }
 
 void Processor::prepare (double newSampleRate, int maximumBlockSize)
@@ -171,12 +175,12 @@ void Processor::process (juce::AudioBuffer<float>& buffer)
     smoothBypass.pushDry (buffer);
 
     const auto settings = readSettings();
-    gainComputer = staticCurve (settings.thresholdDb, settings.ratio);
+    blockCurve.curve = staticCurve (settings.thresholdDb, settings.ratio);
 
     if (settings.thresholdDb != belowKneeThresholdDb)
     {
         belowKneeThresholdDb = settings.thresholdDb;
-        belowKneeLevel = levelBelowKnee (settings.thresholdDb);
+        blockCurve.levelBelowKnee = levelBelowKnee (settings.thresholdDb);
     }
 
     setEnvelopeTimes (settings);
@@ -220,55 +224,17 @@ void Processor::processChunk (float* left, float* right, int start, int numSampl
 {
     float detectorLeft[chunkSize];
     float detectorRight[chunkSize];
-    float peak[chunkSize];
+    float rows[4 * chunkSize];
     float gainDb[chunkSize];
+    float gain[chunkSize];
 
     const auto heard = detectorHighPass.process (left, right, detectorLeft, detectorRight, numSamples);
 
-    for (int i = 0; i < numSamples; ++i)
-        peak[i] = LevelDetector::peakOf (heard.left[i], heard.right[i]);
-
-    staticGain (peak, gainDb, numSamples);
-    gainEnvelope (heard.left, heard.right, peak, gainDb, numSamples);
-    blockMin = lowestOf (gainDb, numSamples, blockMin);
-    applyGain (left, right, start, gainDb, numSamples);
-}
-
-void Processor::staticGain (const float* peak, float* gainDb, int numSamples) const noexcept
-{
-    // A stretch wholly below the knee needs no curve: its gain is 0 dB throughout. The test keeps
-    // a margin far above the conversion's error, so it decides as the curve itself would.
-    if (largestOf (peak, numSamples) < belowKneeLevel)
-    {
-        std::fill_n (gainDb, numSamples, 0.0f);
-        return;
-    }
-
-    ko::core::simd::coreKernels().levelsToDb (peak, gainDb, numSamples);
-
-    // The knee spelled out as the constant it is, so that the compiler folds the knee's kind out of
-    // the vector loop.
-    const ko::core::GainComputer curve { gainComputer.thresholdDb, gainComputer.ratio, kneeDb };
-
-    for (int i = 0; i < numSamples; ++i)
-        gainDb[i] = curve.gainDb (gainDb[i]);
-}
-
-void Processor::gainEnvelope (const float* detectorLeft, const float* detectorRight, const float* peak, float* gainDb,
-                              int numSamples) noexcept
-{
-    float meanSquare[chunkSize];
-    float peakLevel[chunkSize], meanSquareLevel[chunkSize], fast[chunkSize], slow[chunkSize];
-
-    for (int i = 0; i < numSamples; ++i)
-        meanSquare[i] = LevelDetector::meanSquareOf (detectorLeft[i], detectorRight[i]);
-
     // The four recursions side by side, each the step of LevelDetector::process or
-    // Ballistics::process with its own direction rule, then the crest factor's blend of the fast
-    // release into the slow one.
+    // Ballistics::process with its own direction rule.
     EnvelopeSet set;
-    const ko::core::Ballistics* const envelopes[] { &peakDetector.envelope, &rmsDetector.envelope, &fastEnvelope,
-                                                    &slowEnvelope };
+    ko::core::Ballistics* const envelopes[] { &peakDetector.envelope, &rmsDetector.envelope, &fastEnvelope,
+                                              &slowEnvelope };
 
     for (int lane = 0; lane < 4; ++lane)
     {
@@ -277,21 +243,19 @@ void Processor::gainEnvelope (const float* detectorLeft, const float* detectorRi
         set.releaseCoef[lane] = envelopes[lane]->releaseCoef;
     }
 
-    envelopeLoop() (peak, meanSquare, gainDb, { peakLevel, meanSquareLevel, fast, slow }, numSamples, set);
+    gainLoop() (heard.left, heard.right, blockCurve, set, rows, gainDb, gain, numSamples);
 
-    peakDetector.envelope.state = set.state[0];
-    rmsDetector.envelope.state = set.state[1];
-    fastEnvelope.state = set.state[2];
-    slowEnvelope.state = set.state[3];
+    for (int lane = 0; lane < 4; ++lane)
+        envelopes[lane]->state = set.state[lane];
+
+    blockMin = lowestOf (gainDb, numSamples, blockMin);
+    applyGain (left, right, start, gain, numSamples);
 }
 
-void Processor::applyGain (float* left, float* right, int start, const float* gainDb, int numSamples) noexcept
+void Processor::applyGain (float* left, float* right, int start, float* gain, int numSamples) noexcept
 {
     const float* dryLeft = mixDryBuffer.getReadPointer (0, start);
     const float* dryRight = right != nullptr ? mixDryBuffer.getReadPointer (1, start) : dryLeft;
-
-    float gain[chunkSize];
-    ko::core::simd::coreKernels().gainsFromDb (gainDb, gain, numSamples);
 
     // g x mk x x x m + (1 - m) x dry, with g x mk worked out once for both channels.
     if (!makeupGain.isSmoothing() && !mixAmount.isSmoothing())
@@ -299,19 +263,21 @@ void Processor::applyGain (float* left, float* right, int start, const float* ga
         const float makeup = makeupGain.getCurrentValue();
         const float mix = mixAmount.getCurrentValue();
 
-        for (int i = 0; i < numSamples; ++i)
-            gain[i] *= makeup;
-
         if (mix == 1.0f)
         {
             // All wet: the dry term is (1 - 1) x dry, nothing.
-            juce::FloatVectorOperations::multiply (left, gain, numSamples);
+            for (int i = 0; i < numSamples; ++i)
+                left[i] *= gain[i] * makeup;
 
             if (right != nullptr)
-                juce::FloatVectorOperations::multiply (right, gain, numSamples);
+                for (int i = 0; i < numSamples; ++i)
+                    right[i] *= gain[i] * makeup;
         }
         else
         {
+            for (int i = 0; i < numSamples; ++i)
+                gain[i] *= makeup;
+
             mixInto (left, gain, mix, dryLeft, numSamples);
 
             if (right != nullptr)

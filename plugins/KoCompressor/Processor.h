@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Envelopes.h"
 #include "StaticCurve.h"
 #include "core/ProcessorBase.h"
 #include "core/dsp/Ballistics.h"
@@ -46,15 +47,16 @@ private:
     };
 
     Settings readSettings() const noexcept;
-    static float makeupFactor (const Settings& settings) noexcept;
+    static float makeupDb (const Settings& settings) noexcept;
+    float makeupFactor (const Settings& settings) noexcept;
     void setEnvelopeTimes (const Settings& settings) noexcept;
     void recoverFromNonFinite() noexcept;
 
     void processChunk (float* left, float* right, int start, int numSamples, float& blockMin) noexcept;
-    void staticGain (const float* peak, float* gainDb, int numSamples) const noexcept;
-    void gainEnvelope (const float* detectorLeft, const float* detectorRight, const float* peak, float* gainDb,
-                       int numSamples) noexcept;
-    void applyGain (float* left, float* right, int start, const float* gainDb, int numSamples) noexcept;
+
+    /** Applies the linear gains, the make-up and the mix to numSamples samples from start; the
+        gains may be overwritten on the way. */
+    void applyGain (float* left, float* right, int start, float* gain, int numSamples) noexcept;
 
     std::atomic<float>* thresholdValue = nullptr;
     std::atomic<float>* ratioValue = nullptr;
@@ -65,21 +67,21 @@ private:
     std::atomic<float>* mixValue = nullptr;
     std::atomic<float>* scHpfValue = nullptr;
 
-    ko::core::GainComputer gainComputer;
+    /** The static curve of the current block; its knee level follows the threshold. */
+    BlockCurve blockCurve { {}, 0.0f };
+    float belowKneeThresholdDb = std::numeric_limits<float>::quiet_NaN();
     ko::core::DetectorHighPass detectorHighPass;
     ko::core::Ballistics fastEnvelope;
     ko::core::Ballistics slowEnvelope;
     ko::core::LevelDetector peakDetector;
     ko::core::LevelDetector rmsDetector;
     juce::SmoothedValue<float> makeupGain { 1.0f };
+    float makeupFactorDb = std::numeric_limits<float>::quiet_NaN();
+    float makeupFactorGain = 1.0f;
     juce::SmoothedValue<float> mixAmount { 1.0f };
     juce::AudioBuffer<float> mixDryBuffer;
     ko::core::SmoothBypass smoothBypass;
     double sampleRate = 44100.0;
-
-    /** Detector levels below belowKneeLevel lie below the knee of the curve at this threshold. */
-    float belowKneeThresholdDb = std::numeric_limits<float>::quiet_NaN();
-    float belowKneeLevel = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };

@@ -82,29 +82,27 @@ BENCHMARK (BM_KoCompressorProcessBlock)
 } // namespace
 
 // The compressor's parts on the same material and default settings, so that a change in
-// processBlock shows where it comes from: the meters, the static curve's level conversion, the
-// four recursions with the release blend, and the gain conversion.
+// processBlock shows where it comes from: the meters, the core's level and gain conversions on
+// their own, and the gain loop (the static curve, the four recursions, the release blend and the
+// gain conversion, from the detector's samples to the linear gain).
 namespace
 {
-/** The detector's inputs and the static curve's gains of the whole material, worked out once. */
+/** The detector's peaks and the static curve's gains of the whole material, worked out once. */
 struct CompressorInputs
 {
     CompressorInputs()
         : material (programmeMaterial())
     {
-        const ko::core::GainComputer curve { -18.0f, 4.0f, 6.0f };
-
         for (int i = 0; i < material.getNumSamples(); ++i)
         {
-            const float l = material.getSample (0, i), r = material.getSample (1, i);
-            peak.push_back (ko::core::LevelDetector::peakOf (l, r));
-            meanSquare.push_back (ko::core::LevelDetector::meanSquareOf (l, r));
+            peak.push_back (ko::core::LevelDetector::peakOf (material.getSample (0, i), material.getSample (1, i)));
             staticGainDb.push_back (curve.gainDb (ko::core::decibels::fastFromLevel (peak.back())));
         }
     }
 
+    const ko::core::GainComputer curve { -18.0f, 4.0f, 6.0f };
     juce::AudioBuffer<float> material;
-    std::vector<float> peak, meanSquare, staticGainDb;
+    std::vector<float> peak, staticGainDb;
 };
 
 void BM_KoCompressorMeters (benchmark::State& state)
@@ -126,7 +124,7 @@ void BM_KoCompressorLevelsToDb (benchmark::State& state)
 }
 BENCHMARK (BM_KoCompressorLevelsToDb)->ArgName ("level")->ArgsProduct ({ everyLevel });
 
-void BM_KoCompressorEnvelopes (benchmark::State& state)
+void BM_KoCompressorGainLoop (benchmark::State& state)
 {
     using namespace ko::plugins::kocompressor;
     const AtLevel level (state, state.range (0));
@@ -144,17 +142,17 @@ void BM_KoCompressorEnvelopes (benchmark::State& state)
         { envelopes[0].releaseCoef, envelopes[1].releaseCoef, envelopes[2].releaseCoef, envelopes[3].releaseCoef }
     };
 
-    float gainDb[blockSize], peak[blockSize], meanSquare[blockSize], fast[blockSize], slow[blockSize];
+    // The processor's curve: 0 dB straight away below the knee's foot, with its 0.01 dB margin.
+    const BlockCurve curve { inputs.curve, std::pow (10.0f, (-18.0f - 3.0f - 0.01f) / 20.0f) };
+    float rows[4 * blockSize], gainDb[blockSize], gains[blockSize];
 
     runOnBlocks (state, inputs.material,
-                 [&] (juce::AudioBuffer<float>&, int start)
-                 {
-                     std::copy_n (inputs.staticGainDb.data() + start, blockSize, gainDb);
-                     envelopeLoop() (inputs.peak.data() + start, inputs.meanSquare.data() + start, gainDb,
-                                     { peak, meanSquare, fast, slow }, blockSize, set);
+                 [&] (juce::AudioBuffer<float>& block, int) {
+                     gainLoop() (block.getReadPointer (0), block.getReadPointer (1), curve, set, rows, gainDb, gains,
+                                 blockSize);
                  });
 }
-BENCHMARK (BM_KoCompressorEnvelopes)->ArgName ("level")->ArgsProduct ({ everyLevel });
+BENCHMARK (BM_KoCompressorGainLoop)->ArgName ("level")->ArgsProduct ({ everyLevel });
 
 void BM_KoCompressorGainsFromDb (benchmark::State& state)
 {
