@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 
@@ -74,6 +75,11 @@ AllocationCounter::AllocationCounter()
 AllocationCounter::~AllocationCounter()
 {
     threadCount.active = false;
+}
+
+bool AllocationCounter::countsCFunctions() noexcept
+{
+    return KO_COUNTS_MALLOC != 0;
 }
 
 std::size_t AllocationCounter::count() const noexcept
@@ -196,6 +202,8 @@ extern "C" void* __libc_malloc (std::size_t);
 extern "C" void* __libc_calloc (std::size_t, std::size_t);
 extern "C" void* __libc_realloc (void*, std::size_t);
 extern "C" void* __libc_memalign (std::size_t, std::size_t);
+extern "C" void* __libc_valloc (std::size_t);
+extern "C" void* __libc_pvalloc (std::size_t);
 
 extern "C" void* malloc (std::size_t size)
 {
@@ -219,5 +227,39 @@ extern "C" void* aligned_alloc (std::size_t alignment, std::size_t size)
 {
     noteAllocation (size);
     return __libc_memalign (alignment, size);
+}
+
+extern "C" void* memalign (std::size_t alignment, std::size_t size)
+{
+    noteAllocation (size);
+    return __libc_memalign (alignment, size);
+}
+
+extern "C" int posix_memalign (void** pointer, std::size_t alignment, std::size_t size)
+{
+    // What glibc checks: a power of two, and a multiple of a pointer's size.
+    if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0 || alignment == 0)
+        return EINVAL;
+
+    noteAllocation (size);
+    void* const allocated = __libc_memalign (alignment, size);
+
+    if (allocated == nullptr)
+        return ENOMEM;
+
+    *pointer = allocated;
+    return 0;
+}
+
+extern "C" void* valloc (std::size_t size)
+{
+    noteAllocation (size);
+    return __libc_valloc (size);
+}
+
+extern "C" void* pvalloc (std::size_t size)
+{
+    noteAllocation (size);
+    return __libc_pvalloc (size);
 }
 #endif
