@@ -4,6 +4,8 @@
 #include "HostSupport.h"
 #include "ModuleTable.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 namespace
@@ -67,7 +69,52 @@ TEST_P (ShippedModule, StateRestoresEveryParameterInAFreshInstance)
     }
 }
 
+// A host that sends NaN or infinity as a parameter's value, while playing (through the audio
+// thread's parameter queue) or not, leaves every parameter at the value it had: the state saved
+// afterwards restores that value in a fresh instance.
+TEST_P (ShippedModule, ANonFiniteValueFromTheHostLeavesEveryParameterAsItWas)
+{
+    const LoadedModule module (GetParam().sharedObject);
+    auto source = module.create();
+    ASSERT_NE (source, nullptr);
+    auto reference = module.create();
+    ASSERT_NE (reference, nullptr);
+
+    auto buffer = sine (2, 256, 440.0, 48000.0, 0.5f);
+    const auto& parameters = source->getParameters();
+
+    for (int i = 0; i < parameters.size(); ++i)
+        if (parameters[i] != source->getBypassParameter())
+            for (auto* instance : { source.get(), reference.get() })
+                instance->getParameters()[i]->setValueNotifyingHost (0.3f);
+
+    processInBlocks (*source, buffer, 256);
+
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity() })
+    {
+        for (auto* parameter : parameters)
+            parameter->setValueNotifyingHost (bad);
+
+        processInBlocks (*source, buffer, 256);
+    }
+
+    juce::MemoryBlock state;
+    source->getStateInformation (state);
+    auto fresh = module.create();
+    ASSERT_NE (fresh, nullptr);
+    fresh->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        auto* restored = fresh->getParameters()[i];
+        EXPECT_EQ (restored->getCurrentValueAsText(), reference->getParameters()[i]->getCurrentValueAsText())
+            << restored->getName (100);
+        EXPECT_TRUE (std::isfinite (restored->getValue())) << restored->getName (100);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Modules, ShippedModule, ::testing::ValuesIn (shippedModules()),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& row) { return std::string (row.param.name); });
 
 } // namespace
