@@ -95,6 +95,27 @@ public:
         }
     }
 
+    /** The ring of a channel, for loops that delay samples themselves (each sample written where
+        it is read, the position then moved on by one and wrapped at `length`): null when there is
+        no delay or no ring for the channel. */
+    float* ringOf (int channel) noexcept
+    {
+        return length > 0 && hasRing (channel) ? rings[static_cast<std::size_t> (channel)].data() : nullptr;
+    }
+
+    /** The read-and-write position of a channel's ring (0 without a ring). */
+    int positionOf (int channel) const noexcept
+    {
+        return hasRing (channel) ? positions[static_cast<std::size_t> (channel)] : 0;
+    }
+
+    /** Moves a channel's position, as a loop working on ringOf() left it; without a ring, nothing. */
+    void setPosition (int channel, int position) noexcept
+    {
+        if (hasRing (channel))
+            positions[static_cast<std::size_t> (channel)] = position;
+    }
+
     /** Zeroes every ring that holds a NaN or an infinity, and says whether any did. Such a sample
         would otherwise still leave the delay after the input has become finite again. */
     bool resetIfNonFinite() noexcept;

@@ -5,7 +5,6 @@
 #include "core/RawParameterValue.h"
 #include "core/dsp/AtomicExtremes.h"
 #include "core/dsp/Decibels.h"
-#include "core/dsp/simd/CoreKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,18 +30,6 @@ int holdSamplesFor (float holdMs, double sampleRate) noexcept
 /** The detector's fixed times. */
 constexpr float detectorAttackMs = 0.1f;
 constexpr float detectorReleaseMs = 2.0f;
-
-/** gains[i] = exactGain wherever gainsDb[i] is exactly gainDb: a select the compiler makes a vector
-    blend. */
-void keepExactAt (float gainDb, float exactGain, const float* __restrict gainsDb, float* __restrict gains,
-                  int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float converted = gains[i];
-        gains[i] = gainsDb[i] == gainDb ? exactGain : converted;
-    }
-}
 
 } // namespace
 
@@ -161,33 +148,10 @@ float Processor::gateChunk (float* left, float* right, int numSamples, const Set
 {
     float detectorLeft[chunkSize];
     float detectorRight[chunkSize];
-    float gains[chunkSize];
 
+    // Only the audio passes through the lookahead; the detector hears it as it arrives.
     const auto heard = detectorHighPass.process (left, right, detectorLeft, detectorRight, numSamples);
-    const float lowestGainDb = computeGains (heard.left, heard.right, gains, numSamples, settings);
 
-    // Only the audio passes through the lookahead; the detector has seen it as it arrived.
-    lookahead.processBlock (0, left, gains, numSamples);
-
-    if (right != nullptr)
-        lookahead.processBlock (1, right, gains, numSamples);
-
-    return lowestGainDb;
-}
-
-float Processor::computeGains (const float* detectorLeft, const float* detectorRight, float* gains, int numSamples,
-                               const Settings& settings) noexcept
-{
-    float gainsDb[chunkSize];
-
-    const float lowestGainDb = runStateMachine (detectorLeft, detectorRight, gainsDb, numSamples, settings);
-    factorsOf (gainsDb, gains, numSamples);
-    return lowestGainDb;
-}
-
-float Processor::runStateMachine (const float* detectorLeft, const float* detectorRight, float* gainsDb, int numSamples,
-                                  const Settings& settings) noexcept
-{
     GateLoop loop { detector.envelope.state,
                     gainEnvelope.state,
                     gateState,
@@ -201,24 +165,24 @@ float Processor::runStateMachine (const float* detectorLeft, const float* detect
                     thresholds.openLevel,
                     thresholds.hysteresisLevel };
 
-    const float lowest = stateMachineLoop() (loop, detectorLeft, detectorRight, gainsDb, numSamples);
+    GateAudio audio { left,
+                      right,
+                      lookahead.ringOf (0),
+                      lookahead.ringOf (1),
+                      lookahead.length,
+                      lookahead.positionOf (0),
+                      lookahead.positionOf (1),
+                      rangeGain };
+
+    const float lowest = gateKernel() (loop, heard.left, heard.right, audio, numSamples);
 
     detector.envelope.state = loop.level;
     gainEnvelope.state = loop.gainDb;
     gateState = loop.state;
     holdCounter = loop.holdLeft;
+    lookahead.setPosition (0, audio.leftPosition);
+    lookahead.setPosition (1, audio.rightPosition);
     return lowest;
-}
-
-void Processor::factorsOf (const float* gainsDb, float* gains, int numSamples) const noexcept
-{
-    // One vector pass for the whole stretch, apart from the state machine so that it neither
-    // interrupts its recursions nor waits on them. The conversion gives 0 dB as exactly 1; a gate
-    // resting closed gets the range's exact factor too, so that what it lets through for seconds
-    // on end carries no approximation.
-    ko::core::simd::coreKernels().gainsFromDb (gainsDb, gains, numSamples);
-
-    keepExactAt (rangeGainDb, rangeGain, gainsDb, gains, numSamples);
 }
 
 } // namespace ko::plugins::kogate

@@ -70,12 +70,6 @@ private:
     /** Gates numSamples of left and right (null for a mono block); returns the lowest gain in dB. */
     float gateChunk (float* left, float* right, int numSamples, const Settings& settings) noexcept;
 
-    float computeGains (const float* detectorLeft, const float* detectorRight, float* gains, int numSamples,
-                        const Settings& settings) noexcept;
-    float runStateMachine (const float* detectorLeft, const float* detectorRight, float* gainsDb, int numSamples,
-                           const Settings& settings) noexcept;
-    void factorsOf (const float* gainsDb, float* gains, int numSamples) const noexcept;
-
     std::atomic<float>* thresholdValue = nullptr;
     std::atomic<float>* attackValue = nullptr;
     std::atomic<float>* holdValue = nullptr;

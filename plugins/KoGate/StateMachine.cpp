@@ -7,14 +7,14 @@
 namespace ko::plugins::kogate
 {
 
-StateMachineLoop stateMachineLoop() noexcept
+GateKernel gateKernel() noexcept
 {
     using ko::core::simd::Level;
 
     if (ko::core::simd::activeLevel() == Level::scalar)
-        return runStateMachineOn<ko::core::simd::ScalarLanes>;
+        return runGateOn<ko::core::simd::ScalarLanes>;
 
-    return runStateMachineOn<ko::core::simd::RegisterLanes>;
+    return runGateOn<ko::core::simd::RegisterLanes>;
 }
 
 } // namespace ko::plugins::kogate

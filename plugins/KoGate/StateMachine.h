@@ -36,15 +36,37 @@ struct GateLoop
     float hysteresisLevel;
 };
 
+/** The audio a stretch of the gate's loop gains, in place: channel 0 and, unless right is null,
+    channel 1, each through its lookahead ring (null rings: no delay). */
+struct GateAudio
+{
+    float* left;
+    float* right;
+
+    /** The rings of DelayLine and their shared length; each channel keeps its own position. */
+    float* leftRing;
+    float* rightRing;
+    int ringLength;
+    int leftPosition;
+    int rightPosition;
+
+    /** The exact linear factor of GateLoop::rangeDb, which a closed gate applies for seconds on end. */
+    float rangeGain;
+};
+
 /** Steps the detector on max (|left|, |right|), the state machine and the gain envelope over n
-    samples, writes each sample's gain in dB and returns the lowest (0 or below). Every version
-    rounds exactly as Ballistics' step does. */
-using StateMachineLoop = float (*) (GateLoop& loop, const float* detectorLeft, const float* detectorRight,
-                                    float* gainsDb, int numSamples) noexcept;
+    samples, and applies each sample's gain, as a linear factor, to the audio leaving the
+    lookahead; returns the lowest gain in dB (0 or below). Every version rounds exactly as
+    Ballistics' step does and converts the gains as fastDbToGain does.
+
+    The detector input may be the audio itself: each sample is read before its gain is applied. */
+using GateKernel = float (*) (GateLoop& loop, const float* detectorLeft, const float* detectorRight, GateAudio& audio,
+                              int numSamples) noexcept;
 
 /** The loop at the active level (SimdLevel.h): plain floats at the plain level, lane 0 of an SSE
-    register above it. The AVX encoding has no version of its own: its blend takes three
-    micro-operations where SSE4.1's takes one, and the loop is no wider. */
-StateMachineLoop stateMachineLoop() noexcept;
+    register above it, with the conversions and the lookahead in SSE vectors. The AVX encoding has
+    no version of its own: its blend takes three micro-operations where SSE4.1's takes one, on the
+    recursions that set the loop's pace. */
+GateKernel gateKernel() noexcept;
 
 } // namespace ko::plugins::kogate

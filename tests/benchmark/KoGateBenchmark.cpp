@@ -8,6 +8,7 @@
 
 #include "BenchmarkSupport.h"
 #include "core/dsp/Ballistics.h"
+#include "core/dsp/Decibels.h"
 #include "plugins/KoGate/DelayLine.h"
 #include "plugins/KoGate/DetectorThresholds.h"
 #include "plugins/KoGate/Processor.h"
@@ -53,8 +54,9 @@ BENCHMARK (BM_KoGateProcessBlock)->ArgNames ({ "hpf", "level" })->ArgsProduct ({
 
 } // namespace
 
-// The gate's parts on the same material and default settings: the meters, the detector with the
-// state machine and the gain envelope, and the lookahead delay.
+// The gate's parts on the same material and default settings: the meters, the per-sample loop (the
+// detector, the state machine, the gain envelope, the conversion of its gains and their
+// application through the lookahead) and the lookahead delay alone.
 namespace
 {
 void BM_KoGateMeters (benchmark::State& state)
@@ -87,11 +89,25 @@ void BM_KoGateStateMachine (benchmark::State& state)
                     static_cast<int> (std::lround (0.05 * sampleRate)),
                     thresholds.openLevel,
                     thresholds.hysteresisLevel };
-    float gainsDb[blockSize];
+    DelayLine lookahead;
+    lookahead.prepare (2, static_cast<int> (std::lround (0.0015 * sampleRate)));
 
     runOnBlocks (state, programme(),
-                 [&] (juce::AudioBuffer<float>& block, int) {
-                     stateMachineLoop() (loop, block.getReadPointer (0), block.getReadPointer (1), gainsDb, blockSize);
+                 [&] (juce::AudioBuffer<float>& block, int)
+                 {
+                     float* const left = block.getWritePointer (0);
+                     float* const right = block.getWritePointer (1);
+                     GateAudio audio { left,
+                                       right,
+                                       lookahead.ringOf (0),
+                                       lookahead.ringOf (1),
+                                       lookahead.length,
+                                       lookahead.positionOf (0),
+                                       lookahead.positionOf (1),
+                                       ko::core::decibels::toGain (-80.0f) };
+                     gateKernel() (loop, left, right, audio, blockSize);
+                     lookahead.setPosition (0, audio.leftPosition);
+                     lookahead.setPosition (1, audio.rightPosition);
                  });
 }
 BENCHMARK (BM_KoGateStateMachine)->ArgName ("level")->ArgsProduct ({ everyLevel });
