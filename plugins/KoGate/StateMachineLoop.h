@@ -19,7 +19,7 @@ namespace ko::plugins::kogate
 /** How many samples the loop steps before it converts their gains and applies them: few enough that
     the out-of-order core runs that vector work beside the recursions of the next samples, which
     set the loop's pace and leave execution ports idle. A multiple of every lane type's width. */
-constexpr int gateGroupSize = 8;
+constexpr int gateGroupSize = 16;
 
 /** The lanes of v whose sign is negative: where a smoother's state lies below its target, v being
     state - target (that difference is negative exactly when the state is below; where it is
