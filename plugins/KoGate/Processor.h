@@ -60,7 +60,7 @@ private:
         float releaseMs, rangeDb, scHpfHz;
     };
 
-    /** The largest stretch of samples whose gains are worked out before they are applied. */
+    /** The largest stretch of samples the detector high-pass filters into buffers of its own. */
     static constexpr int chunkSize = 256;
 
     Settings readSettings() const noexcept;

@@ -86,7 +86,8 @@ template <typename L>
     L::store (samples, L::mul (gain, delayed));
 }
 
-/** What the loop applies its gains with: the audio, both lookahead rings and the range's factor. */
+/** Where the loop applies its gains: the audio of both channels (right null for a mono block) and
+    their lookahead rings. */
 struct GainTarget
 {
     float* left;
