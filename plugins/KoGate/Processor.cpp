@@ -165,23 +165,12 @@ float Processor::gateChunk (float* left, float* right, int numSamples, const Set
                     thresholds.openLevel,
                     thresholds.hysteresisLevel };
 
-    GateAudio audio { left,
-                      right,
-                      lookahead.ringOf (0),
-                      lookahead.ringOf (1),
-                      lookahead.length,
-                      lookahead.positionOf (0),
-                      lookahead.positionOf (1),
-                      rangeGain };
-
-    const float lowest = gateKernel() (loop, heard.left, heard.right, audio, numSamples);
+    const float lowest = runGate (loop, heard.left, heard.right, left, right, lookahead, rangeGain, numSamples);
 
     detector.envelope.state = loop.level;
     gainEnvelope.state = loop.gainDb;
     gateState = loop.state;
     holdCounter = loop.holdLeft;
-    lookahead.setPosition (0, audio.leftPosition);
-    lookahead.setPosition (1, audio.rightPosition);
     return lowest;
 }
 

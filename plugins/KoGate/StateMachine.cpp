@@ -1,5 +1,6 @@
 #include "StateMachine.h"
 
+#include "DelayLine.h"
 #include "StateMachineLoop.h"
 #include "core/dsp/simd/Lanes.h"
 #include "core/dsp/simd/SimdLevel.h"
@@ -15,6 +16,25 @@ GateKernel gateKernel() noexcept
         return runGateOn<ko::core::simd::ScalarLanes>;
 
     return runGateOn<ko::core::simd::RegisterLanes>;
+}
+
+float runGate (GateLoop& loop, const float* detectorLeft, const float* detectorRight, float* left, float* right,
+               DelayLine& lookahead, float rangeGain, int numSamples) noexcept
+{
+    GateAudio audio { left,
+                      right,
+                      lookahead.ringOf (0),
+                      lookahead.ringOf (1),
+                      lookahead.length,
+                      lookahead.positionOf (0),
+                      lookahead.positionOf (1),
+                      rangeGain };
+
+    const float lowest = gateKernel() (loop, detectorLeft, detectorRight, audio, numSamples);
+
+    lookahead.setPosition (0, audio.leftPosition);
+    lookahead.setPosition (1, audio.rightPosition);
+    return lowest;
 }
 
 } // namespace ko::plugins::kogate

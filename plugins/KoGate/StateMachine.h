@@ -69,4 +69,12 @@ using GateKernel = float (*) (GateLoop& loop, const float* detectorLeft, const f
     recursions that set the loop's pace. */
 GateKernel gateKernel() noexcept;
 
+class DelayLine;
+
+/** gateKernel() on numSamples samples of left and right (right null for a mono block), in place,
+    through the rings of lookahead, whose positions it moves on; rangeGain is the exact factor of
+    loop.rangeDb. Returns the lowest gain in dB. */
+float runGate (GateLoop& loop, const float* detectorLeft, const float* detectorRight, float* left, float* right,
+               DelayLine& lookahead, float rangeGain, int numSamples) noexcept;
+
 } // namespace ko::plugins::kogate

@@ -91,23 +91,14 @@ void BM_KoGateStateMachine (benchmark::State& state)
                     thresholds.hysteresisLevel };
     DelayLine lookahead;
     lookahead.prepare (2, static_cast<int> (std::lround (0.0015 * sampleRate)));
+    const float rangeGain = ko::core::decibels::toGain (-80.0f);
 
     runOnBlocks (state, programme(),
                  [&] (juce::AudioBuffer<float>& block, int)
                  {
                      float* const left = block.getWritePointer (0);
                      float* const right = block.getWritePointer (1);
-                     GateAudio audio { left,
-                                       right,
-                                       lookahead.ringOf (0),
-                                       lookahead.ringOf (1),
-                                       lookahead.length,
-                                       lookahead.positionOf (0),
-                                       lookahead.positionOf (1),
-                                       ko::core::decibels::toGain (-80.0f) };
-                     gateKernel() (loop, left, right, audio, blockSize);
-                     lookahead.setPosition (0, audio.leftPosition);
-                     lookahead.setPosition (1, audio.rightPosition);
+                     runGate (loop, left, right, left, right, lookahead, rangeGain, blockSize);
                  });
 }
 BENCHMARK (BM_KoGateStateMachine)->ArgName ("level")->ArgsProduct ({ everyLevel });
