@@ -1,6 +1,6 @@
-// One repaint of a level meter and of a gain-reduction meter at display scale 2, in the sizes of the
-// compressor's editor, showing a moving signal; and their timer ticks with the repaints they ask for,
-// at scales 1 and 2.
+// One repaint of a level meter at display scale 2 and of a gain-reduction meter at scales 1 and 2, in the
+// sizes of the compressor's editor, showing a moving signal; and their timer ticks with the repaints they
+// ask for, at scales 1 and 2.
 
 #include "RepaintingCanvas.h"
 #include "core/dsp/AtomicExtremes.h"
@@ -18,12 +18,13 @@
 
 namespace
 {
-/** Paints the component into an image at scale 2, as a repaint on a 200 % display does. */
+/** Paints the whole component into an image at a scale, as a repaint on a display of that scale does. */
 struct Canvas
 {
-    explicit Canvas (juce::Component& componentToPaint)
+    explicit Canvas (juce::Component& componentToPaint, int canvasScale = 2)
         : component (componentToPaint)
-        , image (juce::Image::ARGB, component.getWidth() * 2, component.getHeight() * 2, true,
+        , scale (canvasScale)
+        , image (juce::Image::ARGB, component.getWidth() * scale, component.getHeight() * scale, true,
                  juce::SoftwareImageType())
     {
     }
@@ -31,11 +32,12 @@ struct Canvas
     void repaint()
     {
         juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (2.0f));
+        g.addTransform (juce::AffineTransform::scale (static_cast<float> (scale)));
         component.paintEntireComponent (g, true);
     }
 
     juce::Component& component;
+    int scale;
     juce::Image image;
 };
 
@@ -77,7 +79,7 @@ void gainReductionMeterRepaint (benchmark::State& state)
     std::atomic<float> pair[2] { 0.0f, 0.0f };
     ko::gui::GainReductionMeter meter (pair, surroundings.theme, -24.0f);
     meter.setSize (300, 190);
-    Canvas canvas (meter);
+    Canvas canvas (meter, static_cast<int> (state.range (0)));
 
     // Four seconds of a reduction moving between 0 and -10 dB fill the history.
     double nowMs = 0.0;
@@ -165,6 +167,6 @@ struct GainReductionMeterRig
 } // namespace
 
 BENCHMARK (levelMeterRepaint)->Unit (benchmark::kMicrosecond);
-BENCHMARK (gainReductionMeterRepaint)->Unit (benchmark::kMicrosecond);
+BENCHMARK (gainReductionMeterRepaint)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE (meterTicks, LevelMeterRig)->Arg (100)->Arg (200)->Unit (benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE (meterTicks, GainReductionMeterRig)->Arg (100)->Arg (200)->Unit (benchmark::kMicrosecond);
