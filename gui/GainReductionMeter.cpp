@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace ko::gui
 {
@@ -21,6 +22,16 @@ constexpr float scaleLevelsDb[] { -3.0f, -6.0f, -12.0f };
 constexpr float marginX = 12.0f;
 constexpr float marginY = 10.0f;
 constexpr float columnSpace = 26.0f;
+
+// How far the curve's stroke, with its edge's smoothing, reaches beyond its points.
+constexpr float curveReach = 2.0f;
+
+/** Where history slot j (0 the oldest) lies across the plot. */
+float slotX (const juce::Rectangle<float>& plot, int j) noexcept
+{
+    return plot.getX() +
+           static_cast<float> (j) * plot.getWidth() / static_cast<float> (GainReductionMeter::Display::historySize - 1);
+}
 
 float usableRange (float rangeDb) noexcept
 {
@@ -99,15 +110,69 @@ void GainReductionMeter::tick (double nowMs)
     const auto dt = meterTickSeconds (lastTickMs, nowMs);
     const auto newest = source != nullptr ? source[0].exchange (0.0f) : 0.0f;
 
+    const auto layout = layoutFor (static_cast<float> (getWidth()), static_cast<float> (getHeight()));
+
     if (display.advance (dt, newest))
-        repaintMovingParts();
+        repaintMovingParts (layout);
+
+    // The pill takes entry 1 when it is painted; a new lowest gain asks for that once, and only when it
+    // changes the pill's text.
+    if (const auto lowest = source != nullptr ? source[1].load() : 0.0f; lowest != requestedLowestDb)
+    {
+        requestedLowestDb = lowest;
+
+        if (maxText (lowest) != pillText)
+            repaint (pillArea (layout));
+    }
 }
 
-void GainReductionMeter::repaintMovingParts()
+void GainReductionMeter::repaintMovingParts (const Layout& layout)
 {
-    // The curve's stroke reaches a pixel beyond the plot; the pill lies inside it.
-    const auto layout = layoutFor (static_cast<float> (getWidth()), static_cast<float> (getHeight()));
-    repaint (layout.plot.expanded (2.0f).getUnion (layout.column).getSmallestIntegerContainer());
+    if (display.displayDb != requestedDisplayDb)
+    {
+        requestedDisplayDb = display.displayDb;
+        repaint (layout.column.expanded (1.0f).getSmallestIntegerContainer());
+    }
+
+    repaintChangedHistory (layout);
+}
+
+void GainReductionMeter::repaintChangedHistory (const Layout& layout)
+{
+    // A changed slot moves the two segments that meet at it: from its left neighbour to its right one,
+    // down to the deepest point shown there before or now. Slots that stayed (a history resting at 0 dB
+    // scrolls under itself) keep their pixels. One rectangle around them all: the curve is painted
+    // through the clip, and a clip of several rectangles costs it more than the pixels they leave out.
+    constexpr int lastSlot = Display::historySize - 1;
+    int first = -1, last = -1;
+    float lowestDb = 0.0f;
+
+    for (int j = 0; j <= lastSlot; ++j)
+    {
+        auto& requested = requestedHistory[static_cast<size_t> (j)];
+        const auto now = display.historyAt (j);
+
+        if (requested == now)
+            continue;
+
+        first = first < 0 ? j : first;
+        last = j;
+        lowestDb = std::min ({ lowestDb, requested, now });
+        requested = now;
+    }
+
+    if (first < 0)
+        return;
+
+    first = std::max (first - 1, 0);
+    last = std::min (last + 1, lastSlot);
+    lowestDb = std::min ({ lowestDb, display.historyAt (first), display.historyAt (last) });
+
+    const auto& plot = layout.plot;
+    const auto bottom = plot.getY() + depthOf (lowestDb, rangeDb, plot.getHeight());
+    repaint (juce::Rectangle<float>::leftTopRightBottom (slotX (plot, first), plot.getY(), slotX (plot, last), bottom)
+                 .expanded (curveReach)
+                 .getSmallestIntegerContainer());
 }
 
 void GainReductionMeter::mouseDown (const juce::MouseEvent&)
@@ -193,16 +258,7 @@ void GainReductionMeter::paint (juce::Graphics& g)
     for (const auto db : scaleLevelsDb)
         g.fillRect (juce::Rectangle<float> (plot.getX(), scaleLineY (db, plot), plot.getWidth(), 1.0f));
 
-    // The history, oldest first, across the plot's width.
-    const auto lastSlot = static_cast<float> (Display::historySize - 1);
-    const auto historyPoint = [&] (int j)
-    {
-        return juce::Point<float> (plot.getX() + static_cast<float> (j) * plot.getWidth() / lastSlot,
-                                   plot.getY() + depthOf (display.historyAt (j), rangeDb, plot.getHeight()));
-    };
-    const auto curve = polyline (Display::historySize, historyPoint);
-
-    drawCurveFilledToTop (g, curve, plot, theme);
+    paintHistory (g, plot);
 
     // The present reduction growing down from the top of the bar's column, under its ticks.
     const auto& column = layout.column;
@@ -219,16 +275,70 @@ void GainReductionMeter::paint (juce::Graphics& g)
 
     // The deepest reduction since the last click, over the curve; from its own layer while its text
     // stays the same.
-    const auto lowest = source != nullptr ? source[1].load() : 0.0f;
-
-    if (const auto text = maxText (lowest); text != pillText)
-    {
-        pillText = text;
-        pillLayer.invalidate();
-    }
+    if (g.clipRegionIntersects (pillArea (layout)))
+        takeLowestGain();
 
     pillLayer.drawWithin (g, getWidth(), getHeight(), pillArea (layout),
                           [&] (juce::Graphics& layer) { paintPill (layer, layout); });
+}
+
+void GainReductionMeter::paintHistory (juce::Graphics& g, const juce::Rectangle<float>& plot) const
+{
+    // The history, oldest first, across the plot's width: only the slots whose segments reach the area
+    // being painted, since the curve's cost grows with its length.
+    constexpr int lastSlot = Display::historySize - 1;
+    const auto slotWidth = plot.getWidth() / static_cast<float> (lastSlot);
+
+    int first = 0, last = lastSlot;
+
+    if (slotWidth > 0.0f)
+    {
+        const auto clip = g.getClipBounds().toFloat();
+        const auto slotAt = [&] (float x) { return static_cast<int> (std::floor ((x - plot.getX()) / slotWidth)); };
+        first = std::clamp (slotAt (clip.getX() - curveReach) - 1, 0, lastSlot - 1);
+        last = std::clamp (slotAt (clip.getRight() + curveReach) + 2, first + 1, lastSlot);
+    }
+
+    // Nothing of the curve lies below its deepest point: a clip of one rectangle keeps the column out of
+    // the curve's clip and its edge tables short.
+    float lowestDb = 0.0f;
+    for (int j = 0; j < Display::historySize; ++j)
+        lowestDb = std::min (lowestDb, display.historyAt (j));
+
+    const juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (plot.withHeight (depthOf (lowestDb, rangeDb, plot.getHeight()))
+                            .expanded (curveReach)
+                            .getSmallestIntegerContainer());
+
+    const auto curve =
+        polyline (last - first + 1,
+                  [&] (int i)
+                  {
+                      const auto j = first + i;
+                      return juce::Point<float> (
+                          slotX (plot, j), plot.getY() + depthOf (display.historyAt (j), rangeDb, plot.getHeight()));
+                  });
+
+    // Filled down from the top edge of the stretch drawn; the whole plot's edges where it reaches them.
+    const auto left = first == 0 ? plot.getX() : slotX (plot, first);
+    const auto right = last == lastSlot ? plot.getRight() : slotX (plot, last);
+    drawCurveFilledToTop (g, curve, plot.withLeft (left).withRight (right), theme);
+}
+
+void GainReductionMeter::takeLowestGain()
+{
+    const auto lowest = source != nullptr ? source[1].load() : 0.0f;
+
+    if (lowest == pillGainDb)
+        return;
+
+    pillGainDb = lowest;
+
+    if (auto text = maxText (lowest); text != pillText)
+    {
+        pillText = std::move (text);
+        pillLayer.invalidate();
+    }
 }
 
 juce::Rectangle<int> GainReductionMeter::pillArea (const Layout& layout) noexcept

@@ -95,10 +95,16 @@ private:
     static juce::Rectangle<int> scaleLabelBox (float lineY) noexcept;
     static juce::Rectangle<int> pillArea (const Layout& layout) noexcept;
     void paintPill (juce::Graphics& g, const Layout& layout) const;
+    void paintHistory (juce::Graphics& g, const juce::Rectangle<float>& plot) const;
 
-    /** Asks for a repaint of the plot (with the pill) and the bar's column only: the panel's rim
-        never moves. */
-    void repaintMovingParts();
+    /** Takes entry 1 for the pill, making its text anew when it changed. */
+    void takeLowestGain();
+
+    /** Asks for a repaint of what the tick moved: the bar's column when the shown reduction changed, and
+        around the history slots that changed since the last request, from the plot's top down to the
+        deepest of their old and new reductions (the rest of the plot keeps its pixels). */
+    void repaintMovingParts (const Layout& layout);
+    void repaintChangedHistory (const Layout& layout);
 
     std::atomic<float>* source;
     Theme theme;
@@ -106,8 +112,12 @@ private:
     DropShadow shadow;
     CachedLayer staticLayer;
     CachedLayer pillLayer;
-    juce::String pillText; // what pillLayer shows
+    juce::String pillText { maxText (0.0f) }; // what pillLayer shows
+    float pillGainDb = 0.0f;                  // the lowest gain pillText was made from
+    float requestedLowestDb = 0.0f;           // entry 1 when a tick last looked at it
     Display display;
+    std::array<float, Display::historySize> requestedHistory {}; // oldest first, as the last repaint asked
+    float requestedDisplayDb = 0.0f;
     double lastTickMs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainReductionMeter)

@@ -244,26 +244,36 @@ TEST (GainReductionMeter, RepaintsOnlyWhileTheDisplayMovesOrScrolls)
     MeterRig rig;
     auto& repaints = countRepaintsOf (rig.meter);
 
-    for (int tick = 0; tick < 300; ++tick)
+    // A tick may ask for several areas: count the ticks that asked for any.
+    int repaintingTicks = 0;
+    const auto tick = [&]
+    {
+        const auto before = repaints.count;
         rig.tickAfter (33.0);
-    EXPECT_EQ (repaints.count, 0);
+        return repaints.count > before;
+    };
+
+    for (int n = 0; n < 300; ++n)
+        repaintingTicks += tick() ? 1 : 0;
+    EXPECT_EQ (repaintingTicks, 0);
 
     rig.reduce (-12.0f);
-    rig.tickAfter (33.0);
-    EXPECT_EQ (repaints.count, 1);
+    EXPECT_TRUE (tick());
 
     int ticks = 0;
-    while (repaints.count == ticks + 1 && ticks < 1000)
-    {
-        rig.tickAfter (33.0);
+    while (tick() && ticks < 1000)
         ++ticks;
-    }
 
-    // Ten ticks of recovery, then 200 more while the history scrolls the burst on.
-    EXPECT_EQ (ticks, 9 + 200 + 1);
-    for (int tick = 0; tick < 300; ++tick)
-        rig.tickAfter (33.0);
-    EXPECT_EQ (repaints.count, 1 + 9 + 200);
+    // Ten ticks of recovery, then as long as the burst scrolls through the history: 200 slots of 20 ms
+    // after its last one, 121 ticks of 33 ms. The pushing ticks that follow move nothing to repaint.
+    EXPECT_GE (ticks, 9 + 121);
+    EXPECT_LE (ticks, 9 + 122);
+    for (int j = 0; j < Display::historySize; ++j)
+        EXPECT_FLOAT_EQ (rig.display().historyAt (j), 0.0f) << j;
+    EXPECT_LE (rig.display().idleTicks, Display::repaintsAfterIdle) << "the display still scrolls";
+    for (int n = 0; n < 300; ++n)
+        repaintingTicks += tick() ? 1 : 0;
+    EXPECT_EQ (repaintingTicks, 0);
 }
 
 TEST (GainReductionMeter, ThePillShowsTheLowestGainUntilAClickResetsIt)
