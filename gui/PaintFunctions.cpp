@@ -4,12 +4,143 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace ko::gui
 {
 
 namespace
 {
+constexpr float curveStrokeWidth = 1.8f;
+
+// Round joints and ends are drawn as polygons whose corners lie at most this many radians apart: their
+// edges stay within 1 % of the radius of the true arc. A joint that turns less is mitred, which reaches
+// as little beyond the arc.
+constexpr float arcStep = 0.25f;
+
+juce::Point<float> leftNormal (juce::Point<float> direction, float radius) noexcept
+{
+    return { -direction.y * radius, direction.x * radius };
+}
+
+juce::Point<float> rotated (juce::Point<float> v, float cosine, float sine) noexcept
+{
+    return { v.x * cosine - v.y * sine, v.x * sine + v.y * cosine };
+}
+
+/** Continues the outline around p from `from` to `to` (both radius away from p) along the arc of the
+    turn, whose angle and direction the cosine and the cross product of the two give. */
+void addArc (juce::Path& outline, juce::Point<float> p, juce::Point<float> from, float angle, bool clockwise)
+{
+    const auto steps = static_cast<int> (std::ceil (angle / arcStep));
+    const auto step = (clockwise ? -angle : angle) / static_cast<float> (steps);
+    const auto cosine = std::cos (step), sine = std::sin (step);
+
+    for (int i = 1; i < steps; ++i)
+    {
+        from = rotated (from, cosine, sine);
+        outline.lineTo (p + from);
+    }
+}
+
+/** One side of a stroke at the joint p between a segment along `in` (length lengthIn) and one along
+    `out`, on the left of the travel: cut at the offset lines' crossing on the inside of the turn, or
+    through p where they cross beyond the segments; rounded on the outside. */
+void addJoint (juce::Path& outline, juce::Point<float> p, juce::Point<float> in, juce::Point<float> out, float lengthIn,
+               float lengthOut, float radius)
+{
+    const auto a = p + leftNormal (in, radius), b = p + leftNormal (out, radius);
+    const auto cross = in.x * out.y - in.y * out.x;
+    const auto cosine = in.getDotProduct (out);
+
+    if (1.0f - cosine < 1.0e-6f)
+    {
+        outline.lineTo (a);
+        return;
+    }
+
+    const auto angle = std::atan2 (std::abs (cross), cosine);
+
+    if (cross > 0.0f) // the left is the inside
+    {
+        const auto cut = std::abs (cross) > 1.0e-6f ? radius * (1.0f - cosine) / cross : lengthIn + lengthOut;
+
+        if (cut <= lengthIn && cut <= lengthOut)
+        {
+            outline.lineTo (a - in * cut);
+        }
+        else
+        {
+            outline.lineTo (a);
+            outline.lineTo (p);
+            outline.lineTo (b);
+        }
+    }
+    else if (angle <= arcStep)
+    {
+        outline.lineTo (a + in * (radius * (1.0f - cosine) / -cross));
+    }
+    else
+    {
+        outline.lineTo (a);
+        addArc (outline, p, a - p, angle, true);
+        outline.lineTo (b);
+    }
+}
+
+/** The outline of a polyline stroked width wide with round joints and round ends: one closed path, the
+    left side out and the right side back, to fill with the non-zero rule. Empty when the path holds
+    anything but one run of straight lines through at least two distinct points. A function graph of a
+    few hundred points costs far less this way than through a general stroke. */
+void roundStrokeOutline (juce::Path& outline, const juce::Path& polyline, float width)
+{
+    outline.clear();
+
+    thread_local std::vector<juce::Point<float>> points;
+    points.clear();
+
+    for (juce::Path::Iterator element (polyline); element.next();)
+    {
+        const bool start = element.elementType == juce::Path::Iterator::startNewSubPath;
+
+        if (!(start ? points.empty() : element.elementType == juce::Path::Iterator::lineTo))
+            return;
+
+        const juce::Point<float> point (element.x1, element.y1);
+
+        if (points.empty() || point != points.back())
+            points.push_back (point);
+    }
+
+    if (points.size() < 2)
+        return;
+
+    const auto radius = width * 0.5f;
+    const auto last = points.size() - 1;
+    const auto direction = [&] (size_t i)
+    { return (points[i + 1] - points[i]) / points[i].getDistanceFrom (points[i + 1]); };
+    const auto length = [&] (size_t i) { return points[i].getDistanceFrom (points[i + 1]); };
+
+    outline.preallocateSpace (static_cast<int> (8 * points.size()) + 64);
+    outline.startNewSubPath (points[0] + leftNormal (direction (0), radius));
+
+    for (size_t k = 1; k < last; ++k)
+        addJoint (outline, points[k], direction (k - 1), direction (k), length (k - 1), length (k), radius);
+
+    const auto endNormal = leftNormal (direction (last - 1), radius);
+    outline.lineTo (points[last] + endNormal);
+    addArc (outline, points[last], endNormal, juce::MathConstants<float>::pi, true);
+    outline.lineTo (points[last] - endNormal);
+
+    for (size_t k = last - 1; k > 0; --k)
+        addJoint (outline, points[k], -direction (k), -direction (k - 1), length (k), length (k - 1), radius);
+
+    const auto startNormal = leftNormal (-direction (0), radius);
+    outline.lineTo (points[0] + startNormal);
+    addArc (outline, points[0], startNormal, juce::MathConstants<float>::pi, true);
+    outline.closeSubPath();
+}
+
 /** Fills from the curve's last point to the two corners given, back to its start, then strokes it. */
 void drawFilledCurve (juce::Graphics& g, const juce::Path& curve, const juce::Rectangle<float>& area,
                       const Theme& theme, juce::Point<float> firstCorner, juce::Point<float> secondCorner)
@@ -27,7 +158,15 @@ void drawFilledCurve (juce::Graphics& g, const juce::Path& curve, const juce::Re
     g.fillPath (fill);
 
     g.setColour (theme.curveStroke);
-    g.strokePath (curve, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    thread_local juce::Path outline;
+    roundStrokeOutline (outline, curve, curveStrokeWidth);
+
+    if (!outline.isEmpty())
+        g.fillPath (outline);
+    else
+        g.strokePath (curve, juce::PathStrokeType (curveStrokeWidth, juce::PathStrokeType::curved,
+                                                   juce::PathStrokeType::rounded));
 }
 } // namespace
 

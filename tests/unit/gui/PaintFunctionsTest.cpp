@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <vector>
 
 namespace
@@ -172,6 +174,104 @@ TEST (CurveFill, TheGradientRunsFromHighAtTheTopToLowAtTheBottomOfTheArea)
 
     for (const int row : { 10, 30, 50, 70, 90, 99 })
         EXPECT_TRUE (pixelIs (image, 40, row, gradientAt (0.0f, 100.0f, row), 2));
+}
+
+/** A curve as a plain path stroke draws it: the fill as drawn, then JUCE's own stroke of the curve. */
+void paintWithPathStroke (juce::Graphics& g, const juce::Path& curve, const juce::Rectangle<float>& area, bool toTop)
+{
+    juce::Path fill (curve);
+    fill.lineTo (toTop ? area.getTopRight() : area.getBottomRight());
+    fill.lineTo (toTop ? area.getTopLeft() : area.getBottomLeft());
+    fill.closeSubPath();
+    g.setGradientFill (juce::ColourGradient (theme.curveFillHigh, area.getCentreX(), area.getY(), theme.curveFillLow,
+                                             area.getCentreX(), area.getBottom(), false));
+    g.fillPath (fill);
+    g.setColour (theme.curveStroke);
+    g.strokePath (curve, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+/** 200 points across a plot of the gain-reduction meter's size, at the depths given per point. */
+juce::Path historyCurve (const juce::Rectangle<float>& plot, const std::function<float (int)>& depthAt)
+{
+    juce::Path curve;
+
+    for (int j = 0; j < 200; ++j)
+    {
+        const juce::Point<float> point (plot.getX() + static_cast<float> (j) * plot.getWidth() / 199.0f,
+                                        plot.getY() + std::clamp (depthAt (j), 0.0f, plot.getHeight()));
+        if (j == 0)
+            curve.startNewSubPath (point);
+        else
+            curve.lineTo (point);
+    }
+
+    return curve;
+}
+
+TEST (CurveFill, TheStrokeLooksAsAPlainPathStrokeOfTheCurveAtEveryScale)
+{
+    const juce::Rectangle<float> plot (12.0f, 10.0f, 250.0f, 170.0f);
+    const auto dbToDepth = 170.0f / 24.0f;
+    const struct
+    {
+        const char* name;
+        std::function<float (int)> depthAt;
+        bool toTop;
+    } cases[] {
+        { "no reduction", [] (int) { return 0.0f; }, true },
+        { "a pumping reduction",
+          [&] (int j)
+          {
+              const auto phase = 0.07f * static_cast<float> (j);
+              return dbToDepth * std::max (0.0f, 6.0f * std::sin (phase) + 4.0f * std::sin (2.7f * phase));
+          },
+          true },
+        { "drum hits, one beyond the range",
+          [&] (int j)
+          {
+              const auto sinceHit = j % 37;
+              const auto hitDb = j / 37 == 3 ? 30.0f : 4.0f + 3.0f * static_cast<float> (j / 37);
+              return j < 20 ? 0.0f : dbToDepth * std::max (0.0f, hitDb - 0.8f * static_cast<float> (sinceHit));
+          },
+          true },
+        { "a knee rising to the top right",
+          [] (int j)
+          { return j < 120 ? 160.0f - 1.2f * static_cast<float> (j) : 16.0f - 0.05f * static_cast<float> (j - 120); },
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto curve = historyCurve (plot, c.depthAt);
+
+        for (const float scale : { 1.0f, 1.25f, 1.5f, 2.0f })
+        {
+            SCOPED_TRACE (scale);
+            const auto paintOn = [&] (const std::function<void (juce::Graphics&)>& paintCurve)
+            {
+                return paintedImage (300, 190, scale,
+                                     [&] (juce::Graphics& g)
+                                     {
+                                         g.fillAll (theme.displayBackground);
+                                         paintCurve (g);
+                                     });
+            };
+
+            const auto drawn = paintOn (
+                [&] (juce::Graphics& g)
+                {
+                    if (c.toTop)
+                        ko::gui::drawCurveFilledToTop (g, curve, plot, theme);
+                    else
+                        ko::gui::drawCurveFilledToBottom (g, curve, plot, theme);
+                });
+            const auto stroked = paintOn ([&] (juce::Graphics& g) { paintWithPathStroke (g, curve, plot, c.toTop); });
+            // The outline's arcs and mitres lie within a hundredth of a pixel of the general stroke's:
+            // a few levels of a pixel's smoothing at most.
+            EXPECT_TRUE (imagesMatch (drawn, stroked, 5));
+        }
+    }
 }
 
 TEST (CurveFill, AnEmptyCurveDrawsNothing)
