@@ -17,6 +17,7 @@ constexpr float curveStrokeWidth = 1.8f;
 // edges stay within 1 % of the radius of the true arc. A joint that turns less is mitred, which reaches
 // as little beyond the arc.
 constexpr float arcStep = 0.25f;
+const float cosineOfArcStep = std::cos (arcStep);
 
 juce::Point<float> leftNormal (juce::Point<float> direction, float radius) noexcept
 {
@@ -59,8 +60,6 @@ void addJoint (juce::Path& outline, juce::Point<float> p, juce::Point<float> in,
         return;
     }
 
-    const auto angle = std::atan2 (std::abs (cross), cosine);
-
     if (cross > 0.0f) // the left is the inside
     {
         const auto cut = std::abs (cross) > 1.0e-6f ? radius * (1.0f - cosine) / cross : lengthIn + lengthOut;
@@ -76,14 +75,14 @@ void addJoint (juce::Path& outline, juce::Point<float> p, juce::Point<float> in,
             outline.lineTo (b);
         }
     }
-    else if (angle <= arcStep)
+    else if (cosine >= cosineOfArcStep)
     {
         outline.lineTo (a + in * (radius * (1.0f - cosine) / -cross));
     }
     else
     {
         outline.lineTo (a);
-        addArc (outline, p, a - p, angle, true);
+        addArc (outline, p, a - p, std::atan2 (-cross, cosine), true);
         outline.lineTo (b);
     }
 }
