@@ -29,12 +29,12 @@ juce::Point<float> rotated (juce::Point<float> v, float cosine, float sine) noex
     return { v.x * cosine - v.y * sine, v.x * sine + v.y * cosine };
 }
 
-/** Continues the outline around p from `from` to `to` (both radius away from p) along the arc of the
-    turn, whose angle and direction the cosine and the cross product of the two give. */
-void addArc (juce::Path& outline, juce::Point<float> p, juce::Point<float> from, float angle, bool clockwise)
+/** Adds the corners of the arc around p that turns `from` (radius long) by angle the way a right turn
+    of the travel goes, leaving out both ends. */
+void addArcCorners (juce::Path& outline, juce::Point<float> p, juce::Point<float> from, float angle)
 {
     const auto steps = static_cast<int> (std::ceil (angle / arcStep));
-    const auto step = (clockwise ? -angle : angle) / static_cast<float> (steps);
+    const auto step = -angle / static_cast<float> (steps);
     const auto cosine = std::cos (step), sine = std::sin (step);
 
     for (int i = 1; i < steps; ++i)
@@ -82,7 +82,7 @@ void addJoint (juce::Path& outline, juce::Point<float> p, juce::Point<float> in,
     else
     {
         outline.lineTo (a);
-        addArc (outline, p, a - p, std::atan2 (-cross, cosine), true);
+        addArcCorners (outline, p, a - p, std::atan2 (-cross, cosine));
         outline.lineTo (b);
     }
 }
@@ -91,19 +91,23 @@ void addJoint (juce::Path& outline, juce::Point<float> p, juce::Point<float> in,
     left side out and the right side back, to fill with the non-zero rule. Empty when the path holds
     anything but one run of straight lines through at least two distinct points. A function graph of a
     few hundred points costs far less this way than through a general stroke. */
-void roundStrokeOutline (juce::Path& outline, const juce::Path& polyline, float width)
+juce::Path roundStrokeOutline (const juce::Path& polyline, float width)
 {
-    outline.clear();
+    juce::Path outline;
+    int elements = 0;
 
-    thread_local std::vector<juce::Point<float>> points;
-    points.clear();
+    for (juce::Path::Iterator element (polyline); element.next();)
+        ++elements;
+
+    std::vector<juce::Point<float>> points;
+    points.reserve (static_cast<size_t> (elements));
 
     for (juce::Path::Iterator element (polyline); element.next();)
     {
         const bool start = element.elementType == juce::Path::Iterator::startNewSubPath;
 
         if (!(start ? points.empty() : element.elementType == juce::Path::Iterator::lineTo))
-            return;
+            return {};
 
         const juce::Point<float> point (element.x1, element.y1);
 
@@ -112,7 +116,7 @@ void roundStrokeOutline (juce::Path& outline, const juce::Path& polyline, float 
     }
 
     if (points.size() < 2)
-        return;
+        return {};
 
     const auto radius = width * 0.5f;
     const auto last = points.size() - 1;
@@ -128,7 +132,7 @@ void roundStrokeOutline (juce::Path& outline, const juce::Path& polyline, float 
 
     const auto endNormal = leftNormal (direction (last - 1), radius);
     outline.lineTo (points[last] + endNormal);
-    addArc (outline, points[last], endNormal, juce::MathConstants<float>::pi, true);
+    addArcCorners (outline, points[last], endNormal, juce::MathConstants<float>::pi);
     outline.lineTo (points[last] - endNormal);
 
     for (size_t k = last - 1; k > 0; --k)
@@ -136,8 +140,9 @@ void roundStrokeOutline (juce::Path& outline, const juce::Path& polyline, float 
 
     const auto startNormal = leftNormal (-direction (0), radius);
     outline.lineTo (points[0] + startNormal);
-    addArc (outline, points[0], startNormal, juce::MathConstants<float>::pi, true);
+    addArcCorners (outline, points[0], startNormal, juce::MathConstants<float>::pi);
     outline.closeSubPath();
+    return outline;
 }
 
 /** Fills from the curve's last point to the two corners given, back to its start, then strokes it. */
@@ -158,10 +163,7 @@ void drawFilledCurve (juce::Graphics& g, const juce::Path& curve, const juce::Re
 
     g.setColour (theme.curveStroke);
 
-    thread_local juce::Path outline;
-    roundStrokeOutline (outline, curve, curveStrokeWidth);
-
-    if (!outline.isEmpty())
+    if (const auto outline = roundStrokeOutline (curve, curveStrokeWidth); !outline.isEmpty())
         g.fillPath (outline);
     else
         g.strokePath (curve, juce::PathStrokeType (curveStrokeWidth, juce::PathStrokeType::curved,
