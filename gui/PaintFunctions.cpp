@@ -89,8 +89,8 @@ void addJoint (juce::Path& outline, juce::Point<float> p, juce::Point<float> in,
 
 /** The outline of a polyline stroked width wide with round joints and round ends: one closed path, the
     left side out and the right side back, to fill with the non-zero rule. Empty when the path holds
-    anything but one run of straight lines through at least two distinct points. A function graph of a
-    few hundred points costs far less this way than through a general stroke. */
+    anything but one run of straight lines through at least two distinct, finite points. A function
+    graph of a few hundred points costs far less this way than through a general stroke. */
 juce::Path roundStrokeOutline (const juce::Path& polyline, float width)
 {
     juce::Path outline;
@@ -110,6 +110,9 @@ juce::Path roundStrokeOutline (const juce::Path& polyline, float width)
             return {};
 
         const juce::Point<float> point (element.x1, element.y1);
+
+        if (!std::isfinite (point.x) || !std::isfinite (point.y))
+            return {};
 
         if (points.empty() || point != points.back())
             points.push_back (point);
