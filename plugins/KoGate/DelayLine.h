@@ -60,41 +60,6 @@ public:
         }
     }
 
-    /** processBlock() with each delayed sample multiplied by gains[i] on its way out: one pass where
-        the gate would otherwise make two. */
-    void processBlock (int channel, float* samples, const float* gains, int numSamples) noexcept
-    {
-        if (length == 0 || !hasRing (channel))
-        {
-            for (int i = 0; i < numSamples; ++i)
-                samples[i] *= gains[i];
-
-            return;
-        }
-
-        float* const ring = rings[static_cast<std::size_t> (channel)].data();
-        int& position = positions[static_cast<std::size_t> (channel)];
-
-        for (int i = 0; i < numSamples;)
-        {
-            const int run = std::min (numSamples - i, length - position);
-            float* const slots = ring + position;
-
-            for (int j = 0; j < run; ++j)
-            {
-                const float in = samples[i + j];
-                samples[i + j] = gains[i + j] * slots[j];
-                slots[j] = in;
-            }
-
-            i += run;
-            position += run;
-
-            if (position == length)
-                position = 0;
-        }
-    }
-
     /** The ring of a channel, for loops that delay samples themselves (each sample written where
         it is read, the position then moved on by one and wrapped at `length`): null when there is
         no delay or no ring for the channel. */

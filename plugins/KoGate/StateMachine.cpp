@@ -23,17 +23,15 @@ float runGate (GateLoop& loop, const float* detectorLeft, const float* detectorR
 {
     GateAudio audio { left,
                       right,
-                      lookahead.ringOf (0),
-                      lookahead.ringOf (1),
+                      { lookahead.ringOf (0), lookahead.positionOf (0) },
+                      { lookahead.ringOf (1), lookahead.positionOf (1) },
                       lookahead.length,
-                      lookahead.positionOf (0),
-                      lookahead.positionOf (1),
                       rangeGain };
 
     const float lowest = gateKernel() (loop, detectorLeft, detectorRight, audio, numSamples);
 
-    lookahead.setPosition (0, audio.leftPosition);
-    lookahead.setPosition (1, audio.rightPosition);
+    lookahead.setPosition (0, audio.leftRing.position);
+    lookahead.setPosition (1, audio.rightRing.position);
     return lowest;
 }
 

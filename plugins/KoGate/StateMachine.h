@@ -36,19 +36,25 @@ struct GateLoop
     float hysteresisLevel;
 };
 
+/** One channel of the lookahead, as the loop carries it: the ring (null: no delay) and its
+    read-and-write position. */
+struct LookaheadRing
+{
+    float* ring;
+    int position;
+};
+
 /** The audio a stretch of the gate's loop gains, in place: channel 0 and, unless right is null,
-    channel 1, each through its lookahead ring (null rings: no delay). */
+    channel 1, each through its lookahead ring, which the loop moves on. */
 struct GateAudio
 {
     float* left;
     float* right;
 
     /** The rings of DelayLine and their shared length; each channel keeps its own position. */
-    float* leftRing;
-    float* rightRing;
+    LookaheadRing leftRing;
+    LookaheadRing rightRing;
     int ringLength;
-    int leftPosition;
-    int rightPosition;
 
     /** The exact linear factor of GateLoop::rangeDb, which a closed gate applies for seconds on end. */
     float rangeGain;

@@ -33,16 +33,8 @@ typename L::Mask negativeLanes (typename L::Vec v) noexcept
         return v;
 }
 
-/** One channel of the lookahead, as the loop carries it: the ring (null: no delay) and its
-    read-and-write position. */
-struct LookaheadRing
-{
-    float* ring;
-    int position;
-};
-
 /** L::width samples of one channel, in place: through the lookahead ring, then scaled by gain.
-    Gives what DelayLine::processBlock with gains gives. */
+    Gives what DelayLine::processBlock gives, each delayed sample then multiplied by its gain. */
 template <typename L>
 [[gnu::always_inline]] inline void delayAndApply (float* samples, LookaheadRing& lookahead, int ringLength,
                                                   typename L::Vec gain) noexcept
@@ -85,17 +77,6 @@ template <typename L>
 
     L::store (samples, L::mul (gain, delayed));
 }
-
-/** Where the loop applies its gains: the audio of both channels (right null for a mono block) and
-    their lookahead rings. */
-struct GainTarget
-{
-    float* left;
-    float* right;
-    LookaheadRing leftRing;
-    LookaheadRing rightRing;
-    int ringLength;
-};
 
 /** True when every lane of m is set. */
 template <typename L>
@@ -142,7 +123,7 @@ template <typename L, bool withinRange>
 /** The gains of L::width samples from `at` on, in dB, applied to each channel as it leaves the
     lookahead; lowest is lowered to them. */
 template <typename L, bool withinRange>
-[[gnu::always_inline]] inline void applyGains (GainTarget& target, int at, typename L::Vec gainsDb,
+[[gnu::always_inline]] inline void applyGains (GateAudio& target, int at, typename L::Vec gainsDb,
                                                typename L::Vec rangeDb, typename L::Vec rangeGain, bool rangeBelowUnity,
                                                typename L::Vec& lowest) noexcept
 {
@@ -186,11 +167,8 @@ float runGateWith (GateLoop& loop, const float* detectorLeft, const float* detec
     auto state = loop.state;
     int holdLeft = loop.holdLeft;
 
-    GainTarget target { audio.left,
-                        audio.right,
-                        { audio.leftRing, audio.leftPosition },
-                        { audio.rightRing, audio.rightPosition },
-                        audio.ringLength };
+    // A local copy, so that the loop keeps the rings' positions in registers; handed back at the end.
+    GateAudio target = audio;
 
     int i = 0;
     int groupStart = 0;
@@ -375,8 +353,7 @@ float runGateWith (GateLoop& loop, const float* detectorLeft, const float* detec
     loop.gainDb = L::first (gain);
     loop.state = state;
     loop.holdLeft = holdLeft;
-    audio.leftPosition = target.leftRing.position;
-    audio.rightPosition = target.rightRing.position;
+    audio = target;
 
     return std::min (L::lowest (lowest), tailLowest);
 }

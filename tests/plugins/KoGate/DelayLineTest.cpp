@@ -3,7 +3,9 @@
 
 #include "GateUnderTest.h"
 
+#include "core/dsp/simd/Lanes.h"
 #include "plugins/KoGate/DelayLine.h"
+#include "plugins/KoGate/StateMachineLoop.h"
 
 namespace
 {
@@ -46,16 +48,19 @@ TEST_P (KoGateDelayLine, ReturnsWhatWentInLengthStepsEarlier)
         }
 }
 
-// The scaled block form multiplies each delayed sample by its gain on the way out: exactly the
-// delay followed by the multiplication, whatever the block sizes, and the ring keeps the input.
-TEST_P (KoGateDelayLine, ScaledBlocksAreTheDelayTimesTheGains)
+// The gate's loop delays its audio through the rings itself, a vector of samples at a time, and
+// multiplies each delayed sample by its gain on the way out: exactly the delay followed by the
+// multiplication, whatever the block sizes (a vector may wrap round the ring's end), and the ring
+// keeps the input.
+template <typename L>
+void expectScaledVectorsAreTheDelayTimesTheGains (int length)
 {
-    const int length = GetParam();
+    using ko::plugins::kogate::LookaheadRing;
     DelayLine plain, scaled;
     plain.prepare (1, length);
     scaled.prepare (1, length);
 
-    constexpr int total = 500;
+    constexpr int total = 480;
     std::vector<float> input, gains, expected, output;
     for (int i = 0; i < total; ++i)
     {
@@ -65,20 +70,30 @@ TEST_P (KoGateDelayLine, ScaledBlocksAreTheDelayTimesTheGains)
 
     expected = input;
     output = input;
+    LookaheadRing ring { scaled.ringOf (0), scaled.positionOf (0) };
 
-    for (int start = 0, size = 1; start < total; start += size, size = size % 37 + 5)
+    for (int start = 0, size = L::width; start < total; start += size, size = size % 36 + L::width)
     {
         const int n = std::min (size, total - start);
         plain.processBlock (0, expected.data() + start, n);
+
         for (int i = start; i < start + n; ++i)
             expected[static_cast<size_t> (i)] *= gains[static_cast<size_t> (i)];
 
-        scaled.processBlock (0, output.data() + start, gains.data() + start, n);
+        for (int i = start; i < start + n; i += L::width)
+            ko::plugins::kogate::delayAndApply<L> (output.data() + i, ring, scaled.length, L::load (gains.data() + i));
     }
 
-    EXPECT_EQ (output, expected);
+    scaled.setPosition (0, ring.position);
+    EXPECT_EQ (output, expected) << L::width << " lanes";
     EXPECT_EQ (scaled.rings, plain.rings);
     EXPECT_EQ (scaled.positions, plain.positions);
+}
+
+TEST_P (KoGateDelayLine, ScaledVectorsAreTheDelayTimesTheGains)
+{
+    expectScaledVectorsAreTheDelayTimesTheGains<ko::core::simd::ScalarLanes> (GetParam());
+    expectScaledVectorsAreTheDelayTimesTheGains<ko::core::simd::RegisterLanes> (GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P (Lengths, KoGateDelayLine, ::testing::Values (0, 1, 3, 72, 288));
