@@ -39,22 +39,31 @@ typename L::Vec releaseBlend (typename L::Vec peak, typename L::Vec meanSquare, 
     return L::add (L::mul (L::sub (one, weight), slow), L::mul (weight, fast));
 }
 
-/** One step of a one-pole smoother toward target, attacking where the target lies above the state:
-    coef state + (1 - coef) target, coef the attack or the release coefficient, holdAttack and
-    holdRelease their complements 1 - coef. Algebraically Ballistics' step, target + coef (state -
-    target), and within a rounding of it; written so that the recursion waits on one multiply, one
-    add and the pick, the target's share being formed beside it. Both candidates are formed and one
-    is picked, so that no branch sits on the recursion. Run a smoother that attacks while falling
-    negated: negation is exact and turns its rule into this one. The lane type must not fuse
-    multiply-adds: the recursions run for seconds and would add up different roundings. */
+/** A one-pole smoother's step with a known coefficient: coef state + (1 - coef) target, hold being
+    1 - coef. Algebraically Ballistics' step, target + coef (state - target), and within a rounding
+    of it; written so that the recursion waits on one multiply and one add, the target's share
+    being formed beside it. The lane type must not fuse multiply-adds: the recursions run for
+    seconds and would add up different roundings. */
+template <typename L>
+typename L::Vec smootherStep (typename L::Vec state, typename L::Vec target, typename L::Vec coef,
+                              typename L::Vec hold) noexcept
+{
+    static_assert (!L::fusedMultiplyAdd, "every version must round as the plain one does");
+    return L::add (L::mul (coef, state), L::mul (hold, target));
+}
+
+/** smootherStep toward target, attacking where the target lies above the state: the attack
+    coefficient (holdAttack = 1 - attackCoef) there, the release one elsewhere. Both candidates are
+    formed and one is picked, so that neither a branch nor the choice sits on the recursion, which
+    waits on a multiply, an add and the pick. Run a smoother that attacks while falling negated:
+    negation is exact and turns its rule into this one. */
 template <typename L>
 typename L::Vec envelopeStep (typename L::Vec state, typename L::Vec target, typename L::Vec attackCoef,
                               typename L::Vec releaseCoef, typename L::Vec holdAttack,
                               typename L::Vec holdRelease) noexcept
 {
-    static_assert (!L::fusedMultiplyAdd, "every version must round as the plain one does");
-    const auto attacked = L::add (L::mul (attackCoef, state), L::mul (holdAttack, target));
-    const auto released = L::add (L::mul (releaseCoef, state), L::mul (holdRelease, target));
+    const auto attacked = smootherStep<L> (state, target, attackCoef, holdAttack);
+    const auto released = smootherStep<L> (state, target, releaseCoef, holdRelease);
     return L::select (L::greater (target, state), attacked, released);
 }
 

@@ -26,8 +26,7 @@ void stepRowsPlain (EnvelopeSet& set, float* rows, int n) noexcept
             const float target = row[lane];
             const bool attack = lane >= 2 ? target < state[lane] : target > state[lane];
             const float coef = attack ? set.attackCoef[lane] : set.releaseCoef[lane];
-            state[lane] =
-                ScalarLanes::add (ScalarLanes::mul (coef, state[lane]), ScalarLanes::mul (1.0f - coef, target));
+            state[lane] = smootherStep<ScalarLanes> (state[lane], target, coef, 1.0f - coef);
             row[lane] = state[lane];
         }
     }

@@ -230,8 +230,8 @@ void Processor::processChunk (float* left, float* right, int start, int numSampl
 
     const auto heard = detectorHighPass.process (left, right, detectorLeft, detectorRight, numSamples);
 
-    // The four recursions side by side, each the step of LevelDetector::process or
-    // Ballistics::process with its own direction rule.
+    // The four recursions side by side: LevelDetector's and Ballistics' coefficients and states,
+    // stepped by the gain loop with each one's own direction rule.
     EnvelopeSet set;
     ko::core::Ballistics* const envelopes[] { &peakDetector.envelope, &rmsDetector.envelope, &fastEnvelope,
                                               &slowEnvelope };
