@@ -149,6 +149,47 @@ std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
     return xml;
 }
 
+/** Characters that no file name may hold on one of the systems we run on (JUCE's legal-file-name set),
+    and control characters, which Windows refuses. */
+bool hasIllegalCharacters (const juce::String& name)
+{
+    if (name.containsAnyOf ("\"#@,;:<>*^|?\\/"))
+        return true;
+
+    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
+        if (*p < 0x20 || *p == 0x7f)
+            return true;
+
+    return false;
+}
+
+/** Within JUCE's cap on a legal file name (128 characters) and within the 255 bytes a Linux file name
+    may take (Windows counts UTF-16 units, never more than UTF-8 bytes), for the preset file and for
+    the temporary file it is written to first, whose name is "_temp" and up to 8 hex digits longer. */
+bool fitsAFileName (const juce::String& name)
+{
+    constexpr std::size_t maxFileNameBytes = 255, temporarySuffixBytes = 13;
+    const auto extensionBytes = std::char_traits<char>::length (PresetManager::fileExtension);
+
+    return juce::File::createLegalFileName (name) == name &&
+           name.getNumBytesAsUTF8() + temporarySuffixBytes + extensionBytes <= maxFileNameBytes;
+}
+
+/** Windows' device names, which name no file whatever extension follows them. */
+bool isReservedDeviceName (const juce::String& name)
+{
+    const auto base = name.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
+
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL")
+        return true;
+
+    if (base.length() != 4 || !(base.startsWith ("COM") || base.startsWith ("LPT")))
+        return false;
+
+    const auto number = base[3];
+    return (number >= '0' && number <= '9') || number == 0xb9 || number == 0xb2 || number == 0xb3;
+}
+
 void moveAsGesture (juce::RangedAudioParameter& parameter, float normalisedTarget)
 {
     if (std::abs (parameter.getValue() - normalisedTarget) > gestureThreshold)
@@ -231,12 +272,18 @@ const FactoryPreset* PresetManager::findFactoryPreset (const juce::String& name)
 juce::File PresetManager::presetFile (const juce::String& name) const
 {
     const auto folder = presetDirectory (pluginName);
-    const auto fileName = juce::File::createLegalFileName (name);
 
-    if (folder == juce::File() || fileName.isEmpty())
+    if (folder == juce::File() || name.isEmpty())
         return {};
 
-    return folder.getChildFile (fileName + fileExtension);
+    // The name is the file's name as listed: only a name that is a file of its own in the folder
+    // reaches a file (nothing through a path, nothing outside).
+    const auto file = folder.getChildFile (name + fileExtension);
+
+    if (file.getParentDirectory() != folder || file.getFileNameWithoutExtension() != name)
+        return {};
+
+    return file;
 }
 
 void PresetManager::applyValue (const juce::String& id, float value)
@@ -248,14 +295,41 @@ void PresetManager::applyValue (const juce::String& id, float value)
     }
 }
 
+PresetManager::NameFault PresetManager::checkName (const juce::String& name) const
+{
+    if (name.isEmpty())
+        return NameFault::empty;
+
+    if (findFactoryPreset (name) != nullptr)
+        return NameFault::factoryName;
+
+    if (hasIllegalCharacters (name))
+        return NameFault::illegalCharacters;
+
+    if (!fitsAFileName (name))
+        return NameFault::tooLong;
+
+    if (isReservedDeviceName (name))
+        return NameFault::reservedName;
+
+    // On a file system blind to letter case (Windows') such a name would replace the other preset.
+    for (const auto& existing : userNames())
+        if (existing != name && existing.equalsIgnoreCase (name))
+            return NameFault::differsOnlyInCase;
+
+    return NameFault::none;
+}
+
 bool PresetManager::savePreset (const juce::String& name)
 {
-    // A user file listed under a factory name could never be loaded or deleted.
+    // A user file listed under a factory name could never be loaded or deleted, and a name stored
+    // under another could replace a preset the user never chose.
+    if (checkName (name) != NameFault::none)
+        return false;
+
     const auto file = presetFile (name);
 
-    if (findFactoryPreset (name) != nullptr || file == juce::File() ||
-        findFactoryPreset (file.getFileNameWithoutExtension()) != nullptr ||
-        !file.getParentDirectory().createDirectory())
+    if (file == juce::File() || !file.getParentDirectory().createDirectory())
         return false;
 
     // copyState already hands back a deep copy of our own to change.
@@ -270,7 +344,7 @@ bool PresetManager::savePreset (const juce::String& name)
     if (xml == nullptr || !xml->writeTo (file))
         return false;
 
-    currentPresetName = file.getFileNameWithoutExtension();
+    currentPresetName = name;
     captureCleanState();
     sendChangeMessage();
     return true;
@@ -334,10 +408,10 @@ void PresetManager::finishLoading (const juce::String& name)
     setCurrentPreset (name);
 }
 
-void PresetManager::deletePreset (const juce::String& name)
+bool PresetManager::deletePreset (const juce::String& name)
 {
     if (findFactoryPreset (name) != nullptr)
-        return;
+        return false;
 
     // A file that stays (a read-only folder, say) is still the current preset.
     const auto file = presetFile (name);
@@ -347,6 +421,7 @@ void PresetManager::deletePreset (const juce::String& name)
         currentPresetName.clear();
 
     sendChangeMessage();
+    return gone;
 }
 
 void PresetManager::stepPreset (int delta)

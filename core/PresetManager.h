@@ -36,8 +36,25 @@ public:
     /** Factory names followed by user names: the list that is shown and stepped through. */
     juce::StringArray allNames() const;
 
-    /** Writes the current values (without "bypass") as a user preset. False, writing nothing, for a
-        factory preset's name or a name with no legal file name, or when the file cannot be written. */
+    /** Why a typed name cannot be stored as it stands, or none. */
+    enum class NameFault
+    {
+        none,
+        empty,
+        factoryName,
+        illegalCharacters,
+        tooLong,
+        reservedName,
+        differsOnlyInCase,
+    };
+
+    /** Whether a name can be stored as a user preset under exactly that name on every system we run on,
+        without replacing a preset of another name. */
+    NameFault checkName (const juce::String& name) const;
+
+    /** Writes the current values (without "bypass") as a user preset, replacing the preset of the same
+        name. False, writing nothing, for a name that checkName refuses or when the file cannot be
+        written. */
     bool savePreset (const juce::String& name);
 
     /** Applies a factory preset, or else the user file of that name, as one undo step of its own.
@@ -46,8 +63,9 @@ public:
     bool loadPreset (const juce::String& name);
 
     /** Deletes a user preset's file; factory names are left alone. The current name is cleared
-        only when its file is gone. */
-    void deletePreset (const juce::String& name);
+        only when its file is gone. True when no file of that name is left (also when there was
+        none); false for a factory name or a file that could not be removed. */
+    bool deletePreset (const juce::String& name);
 
     /** Loads the entry delta places away from the current one, wrapping at both ends. An entry
         that fails to load is passed over for the next one in the same direction, at most once

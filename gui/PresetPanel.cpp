@@ -6,6 +6,65 @@
 
 namespace ko::gui
 {
+namespace
+{
+constexpr int messageHeight = 16, messageGap = 4;
+
+/** A row as the name it shows and how many rows above it show the same name: a user file under a
+    factory preset's name is listed twice. */
+struct ListedName
+{
+    juce::String name;
+    int occurrence = -1;
+};
+
+ListedName listedNameAt (const juce::StringArray& names, int row)
+{
+    if (row < 0 || row >= names.size())
+        return {};
+
+    int occurrence = 0;
+
+    for (int i = 0; i < row; ++i)
+        if (names[i] == names[row])
+            ++occurrence;
+
+    return { names[row], occurrence };
+}
+
+int rowOf (const juce::StringArray& names, const ListedName& listed)
+{
+    for (int i = 0, seen = 0; listed.occurrence >= 0 && i < names.size(); ++i)
+        if (names[i] == listed.name && seen++ == listed.occurrence)
+            return i;
+
+    return -1;
+}
+
+juce::String whySaveFailed (ko::core::PresetManager::NameFault fault)
+{
+    using Fault = ko::core::PresetManager::NameFault;
+
+    switch (fault)
+    {
+        case Fault::factoryName:
+            return "Factory presets cannot be replaced";
+        case Fault::illegalCharacters:
+            return "Not allowed: \" # @ , ; : < > * ^ | ? \\ /";
+        case Fault::tooLong:
+            return "Name too long";
+        case Fault::reservedName:
+            return "Name reserved by Windows";
+        case Fault::differsOnlyInCase:
+            return "Differs from a saved name only in case";
+        case Fault::empty:
+        case Fault::none:
+            break;
+    }
+
+    return "Could not save the preset";
+}
+} // namespace
 
 PresetPanel::PresetPanel (ko::core::PresetManager& manager, const Theme& themeToUse)
     : presetManager (manager)
@@ -37,9 +96,18 @@ PresetPanel::~PresetPanel()
 
 void PresetPanel::refresh()
 {
+    // The list box keeps a selected row number, which a re-read may give to another preset.
+    const auto chosen = listedNameAt (names, list.getSelectedRow (0));
+
     names = presetManager.factoryNames();
     names.addArray (presetManager.userNames());
     list.updateContent();
+
+    if (const int row = rowOf (names, chosen); row >= 0)
+        list.selectRow (row, true, true);
+    else
+        list.deselectAllRows();
+
     list.repaint();
 }
 
@@ -50,7 +118,8 @@ void PresetPanel::saveClicked()
     if (name.isEmpty())
         return;
 
-    presetManager.savePreset (name);
+    const bool saved = presetManager.savePreset (name);
+    showMessage (saved ? juce::String() : whySaveFailed (presetManager.checkName (name)));
     refresh();
 }
 
@@ -61,17 +130,35 @@ void PresetPanel::deleteClicked()
     if (!isValidRow (row))
         return;
 
-    presetManager.deletePreset (names[row]);
-    refresh();
+    const auto name = names[row];
+    const bool deleted = presetManager.deletePreset (name);
 
-    // The row would otherwise stay selected and point at the next preset, one nobody chose.
+    if (deleted)
+        showMessage ({});
+    else
+        showMessage (presetManager.factoryNames().contains (name) ? "Factory presets cannot be deleted"
+                                                                  : "Could not delete the preset");
+
+    refresh();
     list.deselectAllRows();
+}
+
+void PresetPanel::showMessage (const juce::String& text)
+{
+    if (message == text)
+        return;
+
+    message = text;
+    resized();
+    repaint();
 }
 
 void PresetPanel::visibilityChanged()
 {
     if (isVisible())
         refresh();
+    else
+        showMessage ({});
 }
 
 void PresetPanel::paint (juce::Graphics& g)
@@ -85,6 +172,14 @@ void PresetPanel::paint (juce::Graphics& g)
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, theme.radiusLarge);
     g.setColour (theme.stroke);
     g.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), theme.radiusLarge, 1.0f);
+
+    if (message.isNotEmpty())
+    {
+        // Indented like the rows' names.
+        g.setColour (theme.textSecondary);
+        g.setFont (bodyFont (12.0f));
+        g.drawText (message, messageArea.reduced (10, 0), juce::Justification::centredLeft, true);
+    }
 }
 
 void PresetPanel::resized()
@@ -92,6 +187,10 @@ void PresetPanel::resized()
     auto area = getLocalBounds().reduced (10);
     auto row = area.removeFromBottom (30);
     area.removeFromBottom (6);
+
+    // A message takes the bottom of the list's room while it shows.
+    messageArea = message.isEmpty() ? juce::Rectangle<int>() : area.removeFromBottom (messageHeight);
+    area.removeFromBottom (messageArea.isEmpty() ? 0 : messageGap);
     list.setBounds (area);
 
     deleteButton.setBounds (row.removeFromRight (60));

@@ -14,8 +14,9 @@ namespace ko::gui
     user's own), loads one when its row is clicked, and saves or deletes user presets by name.
 
     The preset manager keeps the presets; the panel re-reads its names whenever it is shown and after
-    its own save or delete. A delete clears the selection, so a second Delete never removes a row the
-    user did not choose. Message thread only. */
+    its own save or delete. The selection follows its name through every re-read (or is cleared when
+    the name is gone), and a delete clears it, so that Delete never removes a preset the user did not
+    choose. A save or delete that fails says why in a line above the name field. Message thread only. */
 class PresetPanel : public juce::Component, public juce::ListBoxModel
 {
 public:
@@ -30,6 +31,9 @@ public:
 
     /** The names shown, one per row. */
     const juce::StringArray& getNames() const noexcept { return names; }
+
+    /** Why the last save or delete failed, shown above the name field; empty when none did. */
+    const juce::String& getMessage() const noexcept { return message; }
 
     /** The click handlers of the two buttons. */
     void saveClicked();
@@ -48,8 +52,11 @@ public:
 
 private:
     bool isValidRow (int row) const noexcept { return row >= 0 && row < names.size(); }
+    void showMessage (const juce::String& text);
 
     juce::StringArray names;
+    juce::String message;
+    juce::Rectangle<int> messageArea;
 
 public:
     juce::ListBox list;

@@ -96,13 +96,125 @@ TEST_F (Presets, NamesUnderWhichAFileCouldNeverBeReachedAreRefused)
     EXPECT_FALSE (folder().exists() && folder().getNumberOfChildFiles (juce::File::findFiles) > 0);
 }
 
-TEST_F (Presets, IllegalCharactersAreDroppedAndTheListedNameBecomesCurrent)
+// A typed name is stored as it stands or not at all: a name that the file system would store under
+// another name (characters dropped, cut short, a device name, a letter case that a case-blind file
+// system folds onto another preset) is refused and touches no file, above all not the preset it
+// would have landed on.
+TEST_F (Presets, NamesThatWouldBeStoredUnderAnotherNameAreRefused)
 {
-    ASSERT_TRUE (presets.savePreset ("Bus/Glue: 2"));
-    EXPECT_TRUE (folder().getChildFile ("BusGlue 2.kopreset").existsAsFile());
-    EXPECT_EQ (presets.currentPresetName, "BusGlue 2");
-    EXPECT_TRUE (presets.userNames().contains ("BusGlue 2"));
-    EXPECT_TRUE (presets.loadPreset (presets.currentPresetName));
+    using Fault = ko::core::PresetManager::NameFault;
+    const auto ab = "<PARAMS><PARAM id=\"gain\" value=\"3\"/></PARAMS>";
+    writeFile ("ab", ab);
+    presets.currentPresetName = "Before";
+
+    struct Case
+    {
+        juce::String name;
+        Fault fault;
+    };
+
+    const Case cases[] = {
+        { "a:b", Fault::illegalCharacters },
+        { "a/b", Fault::illegalCharacters },
+        { "Bus/Glue: 2", Fault::illegalCharacters },
+        { "\"ab\"", Fault::illegalCharacters },
+        { "a?b*", Fault::illegalCharacters },
+        { "tab\tin", Fault::illegalCharacters },
+        { juce::String::repeatedString ("a", 129), Fault::tooLong },
+        // Written beside itself first under a temporary name 13 bytes longer: 234 bytes leave no room.
+        { juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa4"), 117), Fault::tooLong },
+        { juce::String::repeatedString (juce::CharPointer_UTF8 ("\xf0\x9f\x98\x80"), 59), Fault::tooLong },
+        { "CON", Fault::reservedName },
+        { "nul", Fault::reservedName },
+        { "Com1.mix", Fault::reservedName },
+        { "lpt9 ", Fault::reservedName },
+        { "AB", Fault::differsOnlyInCase },
+        { "Default", Fault::factoryName },
+        { "", Fault::empty },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (presets.checkName (c.name), c.fault);
+        EXPECT_FALSE (presets.savePreset (c.name));
+        EXPECT_EQ (folder().getChildFile ("ab.kopreset").loadFileAsString(), ab);
+        EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+        EXPECT_EQ (presets.currentPresetName, "Before");
+    }
+
+    // What may be stored is stored under exactly the name typed, listed so, and loads; the preset of
+    // the same name is replaced, as a user updates a preset.
+    for (const auto& name : { juce::String ("ab"), juce::String ("x.y"), juce::String ("Con Brio"),
+                              juce::String ("default"), juce::String::repeatedString ("a", 128),
+                              juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa4"), 116) })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_EQ (presets.checkName (name), Fault::none);
+        setValue ("gain", -5.0f);
+        ASSERT_TRUE (presets.savePreset (name));
+        EXPECT_TRUE (folder().getChildFile (name + ".kopreset").existsAsFile());
+        EXPECT_TRUE (presets.userNames().contains (name));
+        EXPECT_EQ (presets.currentPresetName, name);
+        setValue ("gain", 0.0f);
+        EXPECT_TRUE (presets.loadPreset (name));
+        EXPECT_FLOAT_EQ (valueOf ("gain"), -5.0f);
+    }
+}
+
+// A listed name reaches exactly the file it was listed from, even one put into the folder by hand
+// with characters that a typed name may not hold; its look-alike under the legal name stays alone.
+TEST_F (Presets, ListedFilesAreLoadedAndDeletedExactly)
+{
+    struct Case
+    {
+        juce::String listed, lookAlike;
+    };
+
+    const Case cases[] = {
+        { "x,y", "xy" },          { "a:b", "ab" },
+        { "Vox?", "Vox" },        { "back\\slash", "backslash" },
+        { "@home #1", "home 1" }, { juce::String::repeatedString ("L", 140), juce::String::repeatedString ("L", 128) },
+        { "only,one", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.listed);
+        writeFile (c.listed, "<PARAMS><PARAM id=\"gain\" value=\"-2\"/></PARAMS>");
+
+        if (c.lookAlike.isNotEmpty())
+            writeFile (c.lookAlike, "<PARAMS><PARAM id=\"gain\" value=\"-9\"/></PARAMS>");
+
+        ASSERT_TRUE (presets.userNames().contains (c.listed));
+
+        ASSERT_TRUE (presets.loadPreset (c.listed));
+        EXPECT_FLOAT_EQ (valueOf ("gain"), -2.0f);
+        EXPECT_EQ (presets.currentPresetName, c.listed);
+
+        EXPECT_TRUE (presets.deletePreset (c.listed));
+        EXPECT_FALSE (folder().getChildFile (c.listed + ".kopreset").exists());
+        EXPECT_FALSE (presets.userNames().contains (c.listed));
+        EXPECT_TRUE (presets.currentPresetName.isEmpty());
+
+        if (c.lookAlike.isNotEmpty())
+        {
+            EXPECT_TRUE (folder().getChildFile (c.lookAlike + ".kopreset").existsAsFile());
+            EXPECT_TRUE (folder().getChildFile (c.lookAlike + ".kopreset").deleteFile());
+        }
+    }
+
+    // A name that is no file name in the folder reaches no file at all.
+    writeFile ("outside", "<PARAMS><PARAM id=\"gain\" value=\"-2\"/></PARAMS>");
+    folder().getChildFile ("sub").createDirectory();
+
+    for (const char* name : { "../Presets/outside", "sub/../outside", "/outside" })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_FALSE (presets.loadPreset (name));
+        EXPECT_TRUE (presets.deletePreset (name));
+        EXPECT_TRUE (folder().getChildFile ("outside.kopreset").existsAsFile());
+    }
 }
 
 TEST_F (Presets, LoadingAFactoryPresetResetsThenApplies)
@@ -347,7 +459,7 @@ TEST_F (Presets, AFailedDeleteKeepsTheCurrentName)
     ASSERT_TRUE (folder().getChildFile ("Stuck.kopreset").getChildFile ("inside").createDirectory());
     presets.currentPresetName = "Stuck";
 
-    presets.deletePreset ("Stuck");
+    EXPECT_FALSE (presets.deletePreset ("Stuck"));
 
     EXPECT_TRUE (folder().getChildFile ("Stuck.kopreset").exists());
     EXPECT_EQ (presets.currentPresetName, "Stuck");
@@ -359,17 +471,17 @@ TEST_F (Presets, DeleteRemovesUserFilesAndClearsTheCurrentName)
     ChangeCounter changes;
     presets.addChangeListener (&changes);
 
-    presets.deletePreset ("Default");
+    EXPECT_FALSE (presets.deletePreset ("Default"));
     ko::tests::pumpMessages();
     EXPECT_EQ (changes.count, 0);
 
-    presets.deletePreset ("Temp");
+    EXPECT_TRUE (presets.deletePreset ("Temp"));
     ko::tests::pumpMessages();
     EXPECT_FALSE (folder().getChildFile ("Temp.kopreset").exists());
     EXPECT_TRUE (presets.currentPresetName.isEmpty());
     EXPECT_EQ (changes.count, 1);
 
-    presets.deletePreset ("Never Existed");
+    EXPECT_TRUE (presets.deletePreset ("Never Existed")); // nothing left to delete is no failure
     ko::tests::pumpMessages();
     EXPECT_EQ (changes.count, 2);
     presets.removeChangeListener (&changes);

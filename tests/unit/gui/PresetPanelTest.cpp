@@ -251,6 +251,179 @@ TEST_F (Panel, ClickingARowLoadsItAndReportsTheChoice)
     EXPECT_FLOAT_EQ (gain(), -4.5f);
 }
 
+// The selection is the name the user chose: whatever a refresh does to the rows around it (a save of
+// its own, presets saved or deleted elsewhere while the panel was hidden), the same name stays
+// selected, or nothing is, so that Delete never reaches a preset nobody chose.
+TEST_F (Panel, TheSelectionFollowsItsNameAcrossRefreshes)
+{
+    writeFile ("B", 2.0f);
+    writeFile ("C", 3.0f);
+    show();
+    const auto selectedName = [this]
+    {
+        const int row = panel.list.getSelectedRow (0);
+        return row < 0 ? juce::String ("(none)") : panel.getNames()[row];
+    };
+
+    panel.list.selectRow (4);
+    ASSERT_EQ (selectedName(), "C");
+
+    panel.nameEditor.setText ("A");
+    click (panel.saveButton);
+    ASSERT_EQ (joinedNames(), "Default|Level - Plus Six|Level - Quiet|A|B|C");
+    EXPECT_EQ (selectedName(), "C");
+
+    click (panel.deleteButton);
+    EXPECT_TRUE (fileOf ("B").existsAsFile());
+    EXPECT_FALSE (fileOf ("C").exists());
+
+    // Another instance adds and removes presets while the panel is hidden.
+    panel.list.selectRow (4);
+    ASSERT_EQ (selectedName(), "B");
+    panel.setVisible (false);
+    writeFile ("0 first", 1.0f);
+    ASSERT_TRUE (fileOf ("A").deleteFile());
+    show();
+    EXPECT_EQ (joinedNames(), "Default|Level - Plus Six|Level - Quiet|0 first|B");
+    EXPECT_EQ (selectedName(), "B");
+
+    panel.setVisible (false);
+    ASSERT_TRUE (fileOf ("B").deleteFile());
+    writeFile ("Z", 1.0f);
+    show();
+    EXPECT_EQ (selectedName(), "(none)");
+
+    click (panel.deleteButton);
+    EXPECT_TRUE (fileOf ("0 first").existsAsFile());
+    EXPECT_TRUE (fileOf ("Z").existsAsFile());
+
+    // A name listed twice (a user file under a factory name) keeps its own row.
+    writeFile ("Default", 1.0f);
+    panel.refresh();
+    ASSERT_EQ (joinedNames(), "Default|Level - Plus Six|Level - Quiet|0 first|Default|Z");
+    panel.list.selectRow (4);
+    writeFile ("A", 1.0f);
+    panel.refresh();
+    EXPECT_EQ (panel.list.getSelectedRow (0), 5);
+}
+
+// A file put into the folder by hand, with a character a typed name may not hold, is loaded and
+// deleted itself, never its look-alike under the legal file name.
+TEST_F (Panel, RowsReachTheFileTheyWereListedFrom)
+{
+    writeFile ("x,y", -3.0f);
+    writeFile ("xy", -9.0f);
+    show();
+    ASSERT_EQ (joinedNames(), "Default|Level - Plus Six|Level - Quiet|x,y|xy");
+
+    clickRow (3);
+    EXPECT_FLOAT_EQ (gain(), -3.0f);
+
+    panel.list.selectRow (3);
+    click (panel.deleteButton);
+    EXPECT_FALSE (fileOf ("x,y").exists());
+    EXPECT_TRUE (fileOf ("xy").existsAsFile());
+    EXPECT_EQ (joinedNames(), "Default|Level - Plus Six|Level - Quiet|xy");
+    EXPECT_TRUE (panel.getMessage().isEmpty());
+}
+
+// What the panel area between the list and the name field shows, painted over the panel.
+TextOverFill messageInk (PresetPanel& panel)
+{
+    const auto image = paintedOver (theme.background, panel.getWidth(), panel.getHeight(),
+                                    [&] (juce::Graphics& g) { panel.paint (g); });
+    return textOverFill (image, { 12, panel.list.getBottom(), 266, panel.nameEditor.getY() - panel.list.getBottom() },
+                         theme.surface, theme.textSecondary);
+}
+
+// A save or delete that fails says so in a line of its own above the name field, keeps what was typed
+// and changes nothing else; the next save or delete that works, or hiding the panel, takes it away.
+TEST_F (Panel, FailedSavesAndDeletesAreShown)
+{
+    writeFile ("ab", 3.0f);
+    const auto ab = fileOf ("ab").loadFileAsString();
+    show();
+    ASSERT_TRUE (panel.getMessage().isEmpty());
+    EXPECT_EQ (messageInk (panel).textPixels, 0);
+
+    struct Case
+    {
+        const char* typed;
+        const char* message;
+    };
+
+    for (const auto& c :
+         { Case { "con", "Name reserved by Windows" }, Case { "AB", "Differs from a saved name only in case" },
+           Case { "Level - Quiet", "Factory presets cannot be replaced" },
+           Case { "a:b", "Not allowed: \" # @ , ; : < > * ^ | ? \\ /" } })
+    {
+        SCOPED_TRACE (c.typed);
+        panel.nameEditor.setText (c.typed);
+        click (panel.saveButton);
+        EXPECT_EQ (panel.getMessage(), c.message);
+        EXPECT_EQ (panel.nameEditor.getText(), c.typed);
+        EXPECT_EQ (fileOf ("ab").loadFileAsString(), ab);
+        EXPECT_EQ (joinedNames(), "Default|Level - Plus Six|Level - Quiet|ab");
+    }
+
+    // The line is drawn in the secondary text colour in room the list gives up while it shows.
+    const auto ink = messageInk (panel);
+    EXPECT_GT (ink.textPixels, 30);
+    EXPECT_EQ (ink.otherPixels, 0);
+    EXPECT_GE (ink.ink.getX(), 20);
+    EXPECT_LT (panel.list.getBottom(), 214);
+
+    for (const float scale : { 1.0f, 2.0f })
+        EXPECT_TRUE (writeScreenshot (panel.createComponentSnapshot (panel.getLocalBounds(), true, scale),
+                                      "preset-panel-refused-name-" + scaleSuffix (scale)));
+
+    panel.nameEditor.setText ("Fine");
+    click (panel.saveButton);
+    EXPECT_TRUE (panel.getMessage().isEmpty());
+    EXPECT_EQ (panel.list.getBounds(), juce::Rectangle<int> (10, 10, 270, 204));
+
+    // A folder that cannot be made (a file stands in its place): the save fails visibly.
+    ASSERT_TRUE (folder().deleteRecursively());
+    ASSERT_TRUE (folder().replaceWithText ("not a folder"));
+    panel.nameEditor.setText ("Lost");
+    click (panel.saveButton);
+    EXPECT_EQ (panel.getMessage(), "Could not save the preset");
+    EXPECT_EQ (panel.nameEditor.getText(), "Lost");
+    EXPECT_TRUE (processor.getPresetManager().currentPresetName == "Fine");
+
+    // Hiding takes the line away.
+    panel.setVisible (false);
+    EXPECT_TRUE (panel.getMessage().isEmpty());
+    ASSERT_TRUE (folder().deleteFile());
+}
+
+TEST_F (Panel, FailedDeletesAreShown)
+{
+    writeFile ("Stuck", 1.0f);
+    show();
+    ASSERT_EQ (joinedNames(), "Default|Level - Plus Six|Level - Quiet|Stuck");
+
+    panel.list.selectRow (1);
+    click (panel.deleteButton);
+    EXPECT_EQ (panel.getMessage(), "Factory presets cannot be deleted");
+
+    // The listed file turned into something a delete cannot remove (a folder with content).
+    ASSERT_TRUE (fileOf ("Stuck").deleteFile());
+    ASSERT_TRUE (fileOf ("Stuck").getChildFile ("inside").createDirectory());
+    panel.list.selectRow (3);
+    click (panel.deleteButton);
+    EXPECT_EQ (panel.getMessage(), "Could not delete the preset");
+    EXPECT_TRUE (fileOf ("Stuck").isDirectory());
+
+    ASSERT_TRUE (fileOf ("Stuck").deleteRecursively());
+    writeFile ("Gone", 1.0f);
+    panel.refresh();
+    panel.list.selectRow (3);
+    click (panel.deleteButton);
+    EXPECT_FALSE (fileOf ("Gone").exists());
+    EXPECT_TRUE (panel.getMessage().isEmpty());
+}
+
 //==============================================================================
 TEST_F (Panel, LayoutAtTheShellsSize)
 {
@@ -259,6 +432,13 @@ TEST_F (Panel, LayoutAtTheShellsSize)
     EXPECT_EQ (panel.saveButton.getBounds(), juce::Rectangle<int> (154, 220, 60, 30));
     EXPECT_EQ (panel.deleteButton.getBounds(), juce::Rectangle<int> (220, 220, 60, 30));
     EXPECT_EQ (panel.list.getRowHeight(), 24);
+
+    // A message line takes the bottom of the list's room, above the name field.
+    panel.nameEditor.setText ("a:b");
+    click (panel.saveButton);
+    ASSERT_TRUE (panel.getMessage().isNotEmpty());
+    EXPECT_EQ (panel.list.getBounds(), juce::Rectangle<int> (10, 10, 270, 184));
+    EXPECT_EQ (panel.nameEditor.getBounds(), juce::Rectangle<int> (10, 220, 138, 30));
 
     for (const auto& [w, h] : { std::pair { 100, 50 }, std::pair { 0, 0 }, std::pair { 20, 300 } })
     {
