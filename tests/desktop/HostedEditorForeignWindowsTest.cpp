@@ -132,6 +132,14 @@ public:
         closeOtherWindow();
     }
 
+    ::Window focusWindow() const
+    {
+        ::Window window = 0;
+        int revertTo = 0;
+        XGetInputFocus (display, &window, &revertTo);
+        return window;
+    }
+
     void focus (::Window window)
     {
         XSetInputFocus (display, window, RevertToParent, CurrentTime);
@@ -286,6 +294,20 @@ std::vector<Scenario> scenarios()
     };
 }
 
+/** A message the editor ignores. JUCE's X11 code reads the events that have come whenever it waits
+    for the server, and looks at them only when more come after: this makes sure more do. */
+void nudge (::Window editorWindow)
+{
+    auto* display = TestDisplay::get().display();
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = editorWindow;
+    event.xclient.message_type = XInternAtom (display, "KO_TEST_NUDGE", False);
+    event.xclient.format = 32;
+    XSendEvent (display, editorWindow, False, NoEventMask, &event);
+    XFlush (display);
+}
+
 void PrintTo (const Scenario& scenario, std::ostream* out)
 {
     *out << scenario.name;
@@ -330,9 +352,16 @@ TEST_P (HostedEditorForeignWindowsTest, NoXErrorOfTheModulesReachesTheHostsHandl
 
         tap.holdFirst (scenario.heldRequest, scenario.askedAbout (windows), [&] { scenario.meanwhile (windows); });
         scenario.trigger (windows);
-        const auto asked = ko::tests::gui::pumpUntil ([&] { return tap.hasHeld(); });
+        const auto asked = ko::tests::gui::pumpUntil (
+            [&]
+            {
+                nudge (windows.editorWindow);
+                return tap.hasHeld();
+            });
         tap.stopHolding();
-        ASSERT_TRUE (asked) << "the module never asked the server about the window";
+        ASSERT_TRUE (asked) << "the module never asked the server about the window; focus on 0x" << std::hex
+                            << windows.focusWindow() << ", frame 0x" << windows.frame << ", host 0x"
+                            << windows.hostWindow << ", editor 0x" << windows.editorWindow;
         juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     }
 
