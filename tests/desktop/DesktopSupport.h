@@ -15,6 +15,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -149,6 +150,13 @@ public:
     }
 
     juce::AudioProcessorEditor* get() const noexcept { return editor.get(); }
+
+    /** The host's own top-level window, which holds the module's. */
+    ::Window hostWindow() const
+    {
+        auto* peer = window.getPeer();
+        return peer != nullptr ? static_cast<::Window> (reinterpret_cast<std::uintptr_t> (peer->getNativeHandle())) : 0;
+    }
 
     /** Follows the module's own size, as a host does when the view asks to be resized. */
     void fitWindow()
