@@ -6,16 +6,14 @@
 namespace ko::gui
 {
 
-Toggle::Toggle (ko::core::StateManager& stateManager, const juce::String& paramId, const juce::String& label,
+Toggle::Toggle (ko::core::StateManager& stateManagerToUse, const juce::String& paramId, const juce::String& label,
                 const juce::String& tooltip)
     : juce::ToggleButton (label)
 {
-    if (auto* parameter = stateManager.apvts.getParameter (paramId))
+    if (auto* parameter = stateManagerToUse.apvts.getParameter (paramId))
     {
-        attachment = std::make_unique<juce::ButtonParameterAttachment> (*parameter, *this, &stateManager.undoManager);
-
-        // The click's value belongs to its own undo step, not to whatever the user does next.
-        onClick = [&stateManager] { ko::core::flushParameterValues (stateManager.apvts); };
+        stateManager = &stateManagerToUse;
+        attachment = std::make_unique<juce::ButtonParameterAttachment> (*parameter, *this, &stateManager->undoManager);
     }
 
     if (tooltip.isNotEmpty())
@@ -25,6 +23,18 @@ Toggle::Toggle (ko::core::StateManager& stateManager, const juce::String& paramI
 Toggle::~Toggle()
 {
     attachment.reset();
+}
+
+void Toggle::internalClickCallback (const juce::ModifierKeys& modifiers)
+{
+    const juce::Component::SafePointer<Toggle> alive (this);
+    juce::ToggleButton::internalClickCallback (modifiers);
+
+    // The click's value belongs to its own undo step, not to whatever the user does next. A change
+    // from the host, an undo, a preset or a restored state reaches the toggle inside the parameter's
+    // listener lock, where a flush would take the tree's lock in the order opposite to a restore's.
+    if (alive != nullptr && stateManager != nullptr)
+        ko::core::flushParameterValues (stateManager->apvts);
 }
 
 } // namespace ko::gui

@@ -19,11 +19,16 @@ namespace ko::gui
 class Toggle : public juce::ToggleButton
 {
 public:
-    Toggle (ko::core::StateManager& stateManager, const juce::String& paramId, const juce::String& label,
+    Toggle (ko::core::StateManager& stateManagerToUse, const juce::String& paramId, const juce::String& label,
             const juce::String& tooltip);
     ~Toggle() override;
 
 private:
+    // Every click of the user's (mouse, keyboard, accessibility press, triggerClick) comes through here;
+    // the attachment following the parameter does not.
+    void internalClickCallback (const juce::ModifierKeys& modifiers) override;
+
+    ko::core::StateManager* stateManager = nullptr; // only while attached
     std::unique_ptr<juce::ButtonParameterAttachment> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Toggle)

@@ -4,8 +4,23 @@
 #   scripts/test.sh [CTEST_ARGUMENTS...]             # Release in build/, then the Windows tests
 #   scripts/test.sh --sanitize [CTEST_ARGUMENTS...]  # Debug with AddressSanitizer and
 #                                                    # UndefinedBehaviorSanitizer in build-sanitize/
+#   scripts/test.sh --sanitize=thread [CTEST_ARGUMENTS...]  # Debug at -O1 with ThreadSanitizer
+#                                                           # in build-tsan/
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [[ ${1:-} == --sanitize=thread ]]; then
+  shift
+  scripts/install-deps.sh test
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKO_BUILD_TESTS=ON -DKO_SANITIZE=thread
+  cmake --build build-tsan --parallel "$(nproc)"
+
+  # The first report (a data race, a lock-order inversion, a call that is unsafe in a signal
+  # handler) ends the program with a stack, both stacks of a lock-order inversion included.
+  # tests/tsan-suppressions.txt names what comes from JUCE's or the system's own code alone.
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan-suppressions.txt"
+  exec ctest --test-dir build-tsan --output-on-failure --parallel "$(nproc)" "$@"
+fi
 
 if [[ ${1:-} == --sanitize ]]; then
   shift

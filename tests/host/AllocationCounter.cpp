@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <new>
 
-// AddressSanitizer brings its own malloc; elsewhere the C allocation functions are counted as well,
-// since JUCE's buffers and memory blocks allocate through them.
-#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer and ThreadSanitizer bring their own malloc; elsewhere the C allocation functions
+// are counted as well, since JUCE's buffers and memory blocks allocate through them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define KO_COUNTS_MALLOC 0
 #else
 #define KO_COUNTS_MALLOC 1

@@ -6,8 +6,8 @@ namespace ko::tests::host
 {
 
 /** Counts the calls of the global allocation functions (every form of operator new, and malloc,
-    calloc, realloc, aligned_alloc, memalign, posix_memalign, valloc and pvalloc unless
-    AddressSanitizer owns those) made on the thread that owns it, while it lives.
+    calloc, realloc, aligned_alloc, memalign, posix_memalign, valloc and pvalloc unless a
+    sanitizer owns those) made on the thread that owns it, while it lives.
 
     The test executable replaces and exports those functions, so a module loaded into it, which
     leaves them for the dynamic linker to bind, allocates through them too. One counter per thread
@@ -21,7 +21,7 @@ public:
     AllocationCounter (const AllocationCounter&) = delete;
     AllocationCounter& operator= (const AllocationCounter&) = delete;
 
-    /** Whether the C allocation functions are counted (not under AddressSanitizer). */
+    /** Whether the C allocation functions are counted (not under AddressSanitizer or ThreadSanitizer). */
     static bool countsCFunctions() noexcept;
 
     /** Allocations counted so far, and the size of the first one (0 when there was none). */

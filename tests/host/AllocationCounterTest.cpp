@@ -70,7 +70,7 @@ TEST_P (AllocationCounterForms, CountsEachAllocationOnce)
     const auto& form = GetParam();
 
     if (form.cFunction && !AllocationCounter::countsCFunctions())
-        GTEST_SKIP() << "AddressSanitizer owns the C allocation functions";
+        GTEST_SKIP() << "a sanitizer owns the C allocation functions";
 
     std::size_t counted = 0;
     {
@@ -86,7 +86,7 @@ TEST_P (AllocationCounterForms, CountsEachAllocationOnce)
 TEST (AllocationCounter, RefusesAnAlignmentPosixMemalignRefuses)
 {
     if (!AllocationCounter::countsCFunctions())
-        GTEST_SKIP() << "AddressSanitizer owns the C allocation functions";
+        GTEST_SKIP() << "a sanitizer owns the C allocation functions";
 
     void* pointer = nullptr;
     EXPECT_EQ (posix_memalign (&pointer, 3, 64), EINVAL);

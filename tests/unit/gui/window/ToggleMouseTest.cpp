@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 using namespace ko::tests::gui;
@@ -40,6 +42,48 @@ TEST (ToggleMouse, FollowsItsParameterAndFlipsItAsOneGestureAndOneUndoStepPerCli
     // A change from the host or a preset shows at once.
     rig.set ("enabled", 0.0f);
     EXPECT_FALSE (toggle.getToggleState());
+}
+
+struct UserClick
+{
+    const char* name;
+    std::function<void (Toggle&)> click;
+};
+
+TEST (ToggleMouse, EveryOtherWayOfClickingIsAlsoOneGestureAndOneUndoStep)
+{
+    const UserClick clicks[] {
+        { "triggerClick", [] (Toggle& t) { t.triggerClick(); } },
+        { "return key", [] (Toggle& t)
+          { static_cast<juce::Component&> (t).keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); } },
+        { "accessibility press",
+          [] (Toggle& t)
+          {
+              if (auto* handler = t.getAccessibilityHandler())
+                  handler->getActions().invoke (juce::AccessibilityActionType::press);
+          } },
+    };
+
+    for (const auto& c : clicks)
+    {
+        SCOPED_TRACE (c.name);
+        WidgetProcessor rig;
+        Toggle toggle (rig.state, "enabled", "auto", {});
+        const PeerMouse window (toggle, { 10, 10, 76, 22 });
+        const GestureCounter gestures (rig.parameter ("enabled"));
+
+        for (const bool on : { true, false })
+        {
+            c.click (toggle);
+            ASSERT_TRUE (pumpUntil ([&] { return toggle.getToggleState() == on; }));
+        }
+
+        EXPECT_EQ (gestures.begins, 2);
+        EXPECT_EQ (gestures.ends, 2);
+        EXPECT_EQ (rig.undoSteps(), 2);
+        rig.state.undoManager.undo();
+        EXPECT_FLOAT_EQ (rig.valueOf ("enabled"), 1.0f);
+    }
 }
 
 TEST (ToggleMouse, WithoutItsParameterStaysEnabledAndFlipsOnlyItself)
