@@ -203,6 +203,8 @@ TEST (SettingsMenuWindow, EachPlugInsMenuReadsWellWithAnItemHighlighted)
     {
         SCOPED_TRACE (plugIn.name);
         const auto processor = plugIn.create();
+        // Prepared as a host would, so that the gate's latency line shows its lookahead.
+        processor->prepareToPlay (48000.0, 512);
         const ko::gui::Theme plugInTheme (juce::Colour (plugIn.accent));
         ko::gui::LookAndFeel lookAndFeel (plugInTheme);
         juce::Component window;
