@@ -27,6 +27,11 @@ LookAndFeel::LookAndFeel (const Theme& themeToUse)
     setColour (juce::PopupMenu::highlightedBackgroundColourId, theme.accentSoft);
     setColour (juce::ScrollBar::thumbColourId, theme.stroke);
     setColour (juce::Slider::textBoxTextColourId, theme.textPrimary);
+
+    // JUCE draws these texts over the fills above; its dark defaults for them are white.
+    setColour (juce::PopupMenu::headerTextColourId, theme.textPrimary);
+    setColour (juce::PopupMenu::highlightedTextColourId, theme.textPrimary);
+    setColour (juce::TextEditor::highlightedTextColourId, theme.textPrimary);
 }
 
 void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,

@@ -13,7 +13,8 @@ namespace ko::gui
 class LookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    /** Copies the theme and sets the seventeen colour ids the kit's controls read. */
+    /** Copies the theme and sets the seventeen colour ids the kit's controls read, then the text colours
+        JUCE draws over their fills: a menu's section header, a highlighted menu item, selected text. */
     explicit LookAndFeel (const Theme& theme);
 
     /** A pill: toggleOn when toggled (no outline); else controlFill, accentSoft while pressed or

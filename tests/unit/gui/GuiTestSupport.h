@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace ko::tests::gui
@@ -138,6 +139,60 @@ inline double inkOf (const juce::Image& image)
             ink += image.getPixelAt (x, y).getFloatAlpha();
 
     return ink;
+}
+
+/** WCAG's relative luminance of the colour's red, green and blue (its alpha is not looked at). */
+inline double relativeLuminance (juce::Colour colour)
+{
+    const auto linear = [] (float channel)
+    { return channel <= 0.04045f ? channel / 12.92 : std::pow ((channel + 0.055) / 1.055, 2.4); };
+
+    return 0.2126 * linear (colour.getFloatRed()) + 0.7152 * linear (colour.getFloatGreen()) +
+           0.0722 * linear (colour.getFloatBlue());
+}
+
+/** WCAG's contrast ratio of two colours: 1 for the same luminance, 21 for black on white. */
+inline double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto la = relativeLuminance (a), lb = relativeLuminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+/** Text as it came out over what lies behind it: the ground is the area's most frequent opaque colour,
+    the ink the opaque pixel that contrasts most with it (a glyph's fully covered pixels). */
+struct InkOnGround
+{
+    juce::Colour ground, ink;
+    double ratio = 1.0;
+};
+
+inline InkOnGround inkOnGround (const juce::Image& image, juce::Rectangle<int> area)
+{
+    std::map<juce::uint32, int> counts;
+    area = area.getIntersection (image.getBounds());
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (const auto pixel = image.getPixelAt (x, y); pixel.isOpaque())
+                ++counts[pixel.getARGB()];
+
+    InkOnGround result;
+
+    if (counts.empty())
+        return result;
+
+    const auto commonest = std::max_element (counts.begin(), counts.end(),
+                                             [] (const auto& a, const auto& b) { return a.second < b.second; });
+    result.ground = result.ink = juce::Colour (commonest->first);
+
+    for (const auto& [argb, count] : counts)
+        if (const auto ratio = contrastRatio (juce::Colour (argb), result.ground); ratio > result.ratio)
+        {
+            result.ink = juce::Colour (argb);
+            result.ratio = ratio;
+        }
+
+    return result;
 }
 
 /** Counts the repaints a component asks for. Installed as the component's cached image it sees every

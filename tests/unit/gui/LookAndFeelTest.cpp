@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <initializer_list>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -57,7 +60,8 @@ TEST (LookAndFeel, SetsTheSeventeenColourIdsFromTheTheme)
 template <typename ButtonType>
 struct ButtonRig
 {
-    explicit ButtonRig (int width = 120, int height = 28)
+    explicit ButtonRig (int width = 120, int height = 28, const Theme& themeToUse = theme)
+        : lookAndFeel (themeToUse)
     {
         button.setButtonText ("Save");
         button.setLookAndFeel (&lookAndFeel);
@@ -87,7 +91,7 @@ struct ButtonRig
                              });
     }
 
-    ko::gui::LookAndFeel lookAndFeel { theme };
+    ko::gui::LookAndFeel lookAndFeel;
     juce::Component parent;
     ButtonType button;
 };
@@ -269,6 +273,133 @@ TEST (LookAndFeel, ATinyRotarySliderStillDrawsArcsOfRadiusOneAtItsCentre)
     EXPECT_FALSE (drawn.isEmpty());
     EXPECT_TRUE (juce::Rectangle<int> (13, 13, 6, 6).contains (drawn)) << drawn.toString();
     EXPECT_TRUE (pixelIs (image, 16, 15, theme.accent, 2));
+}
+
+TEST (LookAndFeel, TextJuceDrawsOverTheKitsFillsIsInThemeColours)
+{
+    // JUCE's dark defaults for these are white, drawn over the near-white menu and the soft accent.
+    const ko::gui::LookAndFeel lookAndFeel (theme);
+
+    for (const int id :
+         std::initializer_list<int> { juce::PopupMenu::headerTextColourId, juce::PopupMenu::highlightedTextColourId,
+                                      juce::TextEditor::highlightedTextColourId })
+        EXPECT_EQ (lookAndFeel.findColour (id), theme.textPrimary) << juce::String::toHexString (id);
+}
+
+/** What a case drew, and where its text lies over a single fill. */
+struct DrawnText
+{
+    juce::Image image;
+    juce::Rectangle<int> textArea;
+};
+
+DrawnText drawnMenuRow (const Theme& themeToUse, int height,
+                        const std::function<void (ko::gui::LookAndFeel&, juce::Graphics&, juce::Rectangle<int>)>& draw)
+{
+    ko::gui::LookAndFeel lookAndFeel (themeToUse);
+    const juce::Rectangle<int> row (0, 0, 200, height);
+    const auto image =
+        paintedImage (row.getWidth(), row.getHeight(), 1.0f,
+                      [&] (juce::Graphics& g)
+                      {
+                          lookAndFeel.drawPopupMenuBackgroundWithOptions (g, row.getWidth(), row.getHeight(), {});
+                          draw (lookAndFeel, g, row);
+                      });
+
+    // Inside the menu's 1-px rim and the highlight's 1-px inset.
+    return { image, row.reduced (2) };
+}
+
+DrawnText drawnMenuHeader (const Theme& themeToUse)
+{
+    // As tall as JUCE makes a section header: half as tall again as an item.
+    return drawnMenuRow (themeToUse, 33,
+                         [] (ko::gui::LookAndFeel& lookAndFeel, juce::Graphics& g, juce::Rectangle<int> row)
+                         { lookAndFeel.drawPopupMenuSectionHeaderWithOptions (g, row, "KoGate  v1.0.0", {}); });
+}
+
+DrawnText drawnMenuItem (const Theme& themeToUse, bool highlighted)
+{
+    juce::PopupMenu::Item item ("size 125 %");
+    item.itemID = 2;
+    return drawnMenuRow (themeToUse, 22,
+                         [&] (ko::gui::LookAndFeel& lookAndFeel, juce::Graphics& g, juce::Rectangle<int> row)
+                         { lookAndFeel.drawPopupMenuItemWithOptions (g, row, highlighted, item, {}); });
+}
+
+DrawnText drawnTextEditor (const Theme& themeToUse, bool selected)
+{
+    ko::gui::LookAndFeel lookAndFeel (themeToUse);
+    juce::TextEditor editor;
+    editor.setLookAndFeel (&lookAndFeel);
+    editor.setBounds (0, 0, 138, 30);
+    editor.setFont (ko::gui::bodyFont (13.0f));
+    editor.setText ("My Take", false);
+
+    // Without the keyboard focus (a headless test has none) JUCE lays the selection on at half strength.
+    if (selected)
+        editor.setHighlightedRegion ({ 0, 7 });
+
+    DrawnText drawn { snapshotOf (editor),
+                      selected ? editor.getTextBounds ({ 0, 7 }).getBounds() : editor.getLocalBounds().reduced (3) };
+    editor.setLookAndFeel (nullptr);
+    return drawn;
+}
+
+template <typename ButtonType>
+DrawnText drawnButton (const Theme& themeToUse, bool toggled, bool highlighted, bool down)
+{
+    const bool text = std::is_same_v<ButtonType, juce::TextButton>;
+    ButtonRig<ButtonType> rig (text ? 120 : 96, text ? 28 : 24, themeToUse);
+    rig.button.setToggleState (toggled, juce::dontSendNotification);
+    return { rig.draw (highlighted, down),
+             text ? juce::Rectangle<int> (16, 3, 88, 22) : juce::Rectangle<int> (16, 4, 64, 16) };
+}
+
+TEST (LookAndFeel, EveryTextItDrawsStandsOutFromItsGround)
+{
+    const juce::SharedResourcePointer<ko::gui::TypefaceCache> typefaces;
+
+    // WCAG's bar for body text. Disabled text (buttons, the menu's inactive items) is exempt from it, and a
+    // pressed button's translucent fill shows only while the button is held.
+    constexpr double minimumContrast = 4.5;
+
+    struct Case
+    {
+        const char* name;
+        std::function<DrawnText (const Theme&)> draw;
+    };
+
+    const std::vector<Case> cases {
+        { "menu section header", [] (const Theme& t) { return drawnMenuHeader (t); } },
+        { "menu item", [] (const Theme& t) { return drawnMenuItem (t, false); } },
+        { "highlighted menu item", [] (const Theme& t) { return drawnMenuItem (t, true); } },
+        { "text editor", [] (const Theme& t) { return drawnTextEditor (t, false); } },
+        { "selected text in a text editor", [] (const Theme& t) { return drawnTextEditor (t, true); } },
+        { "text button", [] (const Theme& t) { return drawnButton<juce::TextButton> (t, false, false, false); } },
+        { "hovered text button",
+          [] (const Theme& t) { return drawnButton<juce::TextButton> (t, false, true, false); } },
+        { "toggled text button",
+          [] (const Theme& t) { return drawnButton<juce::TextButton> (t, true, false, false); } },
+        { "toggle button off",
+          [] (const Theme& t) { return drawnButton<juce::ToggleButton> (t, false, false, false); } },
+        { "toggle button on", [] (const Theme& t) { return drawnButton<juce::ToggleButton> (t, true, false, false); } },
+    };
+
+    // The soft accent behind highlighted and selected text differs between the plug-ins.
+    for (const juce::uint32 accent : { 0xFFC98418u, 0xFF5F7A1Eu, 0xFF0F7F8Cu, 0xFF9333B8u })
+    {
+        const Theme themeOfPlugIn { juce::Colour (accent) };
+
+        for (const auto& c : cases)
+        {
+            const auto drawn = c.draw (themeOfPlugIn);
+            const auto text = inkOnGround (drawn.image, drawn.textArea);
+            EXPECT_GE (text.ratio, minimumContrast)
+                << c.name << ", accent " << juce::String::toHexString (static_cast<int> (accent)) << ": ink "
+                << text.ink.toDisplayString (false) << " on " << text.ground.toDisplayString (false);
+        }
+    }
 }
 
 TEST (LookAndFeel, ListBoxBackgroundAndCornerResizerDrawNothing)

@@ -1,6 +1,7 @@
 // The settings menu on a real (virtual) display: JUCE posts a chosen item's action and runs it
-// later, so it must find the header gone without harm; and a header that closes takes its open
-// menu with it, before the editor's look and feel goes away.
+// later, so it must find the header gone without harm; a header that closes takes its open menu
+// with it, before the editor's look and feel goes away; and each plug-in's open menu, an item
+// highlighted, is readable and lands in build/screenshots for a look by eye.
 
 #include "gui/HeaderBar.h"
 #include "gui/LookAndFeel.h"
@@ -9,9 +10,14 @@
 #include "GuiTestSupport.h"
 #include "TestHelpers.h"
 #include "TestProcessor.h"
+#include "plugins/KoCompressor/Processor.h"
+#include "plugins/KoDeEsser/Processor.h"
+#include "plugins/KoEQ/Processor.h"
+#include "plugins/KoGate/Processor.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,42 +40,64 @@ juce::Component* visibleMenuWindow()
     return nullptr;
 }
 
+/** Puts the header across a window of its own, with the look and feel an editor would give it, on the
+    desktop and in front: JUCE keeps a menu open only while the process is in front. */
+::testing::AssertionResult showInFront (juce::Component& window, HeaderBar& header, juce::LookAndFeel& lookAndFeel,
+                                        int width = 640)
+{
+    window.setLookAndFeel (&lookAndFeel);
+    window.setSize (width, 56);
+    window.addAndMakeVisible (header);
+    header.setBounds (0, 0, width, 56);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    window.setWantsKeyboardFocus (true);
+
+    if (!pumpUntil ([&window] { return window.isShowing(); }))
+        return ::testing::AssertionFailure() << "the window does not show";
+
+    window.toFront (true);
+
+    if (!pumpUntil ([] { return juce::Process::isForegroundProcess(); }))
+        return ::testing::AssertionFailure() << "the process does not come to the front";
+
+    return ::testing::AssertionSuccess();
+}
+
+/** Closes any menu left open and takes the window off the desktop; the header must be gone already. */
+void closeWindow (juce::Component& window)
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+    window.setLookAndFeel (nullptr);
+    window.removeFromDesktop();
+    ko::tests::pumpMessages (50);
+}
+
+/** Clicks the header's settings button; the menu's window once it shows, or null. */
+juce::Component* openMenuOf (HeaderBar& header)
+{
+    header.settingsButton.triggerClick();
+    pumpUntil ([] { return visibleMenuWindow() != nullptr; });
+    ko::tests::pumpMessages (100);
+    return visibleMenuWindow();
+}
+
 /** A header in a window of its own, with the look and feel an editor would give it. */
 struct HeaderWindow : ::testing::Test
 {
     void SetUp() override
     {
-        window.setLookAndFeel (lookAndFeel.get());
-        window.setSize (640, 56);
-        window.addAndMakeVisible (*header);
-        header->setBounds (0, 0, 640, 56);
         header->onScale = [this] (float factor) { chosen.push_back (factor); };
-        window.addToDesktop (0);
-        window.setVisible (true);
-        window.setWantsKeyboardFocus (true);
-        ASSERT_TRUE (pumpUntil ([this] { return window.isShowing(); }));
-
-        // JUCE keeps a menu open only while the process is in front: focus the window.
-        window.toFront (true);
-        ASSERT_TRUE (pumpUntil ([] { return juce::Process::isForegroundProcess(); }));
+        ASSERT_TRUE (showInFront (window, *header, *lookAndFeel));
     }
 
     void TearDown() override
     {
         header.reset();
-        juce::PopupMenu::dismissAllActiveMenus();
-        window.setLookAndFeel (nullptr);
-        window.removeFromDesktop();
-        ko::tests::pumpMessages (50);
+        closeWindow (window);
     }
 
-    juce::Component* openMenu()
-    {
-        header->settingsButton.triggerClick();
-        pumpUntil ([] { return visibleMenuWindow() != nullptr; });
-        ko::tests::pumpMessages (100);
-        return visibleMenuWindow();
-    }
+    juce::Component* openMenu() { return openMenuOf (*header); }
 
     /** Picks the second size with the keyboard; JUCE posts the item's action. */
     static void chooseSecondSize (juce::Component& menu)
@@ -146,6 +174,68 @@ TEST_F (HeaderWindow, AClosedMenuLeavesOtherMenusAlone)
 
     header.reset();
     EXPECT_NE (visibleMenuWindow(), nullptr);
+}
+
+TEST (SettingsMenuWindow, EachPlugInsMenuReadsWellWithAnItemHighlighted)
+{
+    const ko::tests::ScopedAppData appData;
+    const juce::SharedResourcePointer<ko::gui::TypefaceCache> typefaces;
+
+    struct PlugIn
+    {
+        const char* name;
+        std::function<std::unique_ptr<ko::core::ProcessorBase>()> create;
+        juce::uint32 accent;
+        int baseWidth;
+    };
+
+    const PlugIn plugIns[] {
+        { "KoCompressor", [] { return std::make_unique<ko::plugins::kocompressor::Processor>(); }, 0xFFC98418, 640 },
+        { "KoGate", [] { return std::make_unique<ko::plugins::kogate::Processor>(); }, 0xFF5F7A1E, 560 },
+        { "KoDeEsser", [] { return std::make_unique<ko::plugins::kodeesser::Processor>(); }, 0xFF0F7F8C, 560 },
+        { "KoEQ", [] { return std::make_unique<ko::plugins::koeq::Processor>(); }, 0xFF9333B8, 640 },
+    };
+
+    // WCAG's bar for body text; the disabled latency line is exempt from it.
+    constexpr double minimumContrast = 4.5;
+
+    for (const auto& plugIn : plugIns)
+    {
+        SCOPED_TRACE (plugIn.name);
+        const auto processor = plugIn.create();
+        // Prepared as a host would, so that the gate's latency line shows its lookahead.
+        processor->prepareToPlay (48000.0, 512);
+        const ko::gui::Theme plugInTheme (juce::Colour (plugIn.accent));
+        ko::gui::LookAndFeel lookAndFeel (plugInTheme);
+        juce::Component window;
+        auto header = std::make_unique<HeaderBar> (*processor, plugInTheme);
+        ASSERT_TRUE (showInFront (window, *header, lookAndFeel, plugIn.baseWidth));
+
+        auto* menu = openMenuOf (*header);
+        ASSERT_NE (menu, nullptr);
+
+        // The first key down passes over the latency line to "size 100 %".
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        ko::tests::pumpMessages (100);
+        const auto image = menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f);
+        EXPECT_TRUE (writeScreenshot (image, juce::String ("settings-menu-") + plugIn.name));
+
+        // The menu's rows in order: the section header, the latency, the separator, the four sizes.
+        ASSERT_EQ (menu->getNumChildComponents(), 7);
+        const auto rowText = [&] (int row)
+        { return inkOnGround (image, menu->getChildComponent (row)->getBounds().reduced (2)); };
+        const auto title = rowText (0), highlighted = rowText (3), plain = rowText (4);
+
+        EXPECT_GE (title.ratio, minimumContrast) << "section header";
+        EXPECT_GE (plain.ratio, minimumContrast) << "size 125 %";
+        EXPECT_GE (highlighted.ratio, minimumContrast)
+            << "highlighted size 100 %: ink " << highlighted.ink.toDisplayString (false) << " on "
+            << highlighted.ground.toDisplayString (false);
+        EXPECT_NE (highlighted.ground, plain.ground) << "no row is highlighted";
+
+        header.reset();
+        closeWindow (window);
+    }
 }
 
 } // namespace
