@@ -51,29 +51,35 @@ std::vector<HostedFrame> hostedFrames()
     return frames;
 }
 
-class HostedEditorTest : public ::testing::TestWithParam<HostedFrame>
+class HostedEditorTest : public ::testing::TestWithParam<std::tuple<HostedFrame, float>>
 {
 };
 
-TEST_P (HostedEditorTest, OpensItsFrameInTheHostsWindow)
+TEST_P (HostedEditorTest, OpensItsFrameInTheHostsWindowAtExactlyItsScaledSize)
 {
-    const auto& frame = GetParam();
+    const auto& [frame, scale] = GetParam();
+    const ScopedUiScale uiScale (frame.name, scale);
+    ASSERT_TRUE (uiScale.isWritten());
+
     const LoadedModule module (frame.sharedObject);
     auto instance = module.create();
     ASSERT_NE (instance, nullptr);
 
     HostedEditor hosted (*instance);
     ASSERT_NE (hosted.get(), nullptr);
-    // JUCE 7's VST3 wrapper checks a size in single precision and rounds up, so a host may see one
-    // pixel more (the de-esser's 560 x 480 becomes 560 x 481).
-    EXPECT_NEAR (hosted.get()->getWidth(), frame.width, 1);
-    EXPECT_NEAR (hosted.get()->getHeight(), frame.height, 1);
+    // The host has checked the module's size against its constraint by now: the ratio must not have
+    // added a pixel to either side (every base size times 1 and 1.5 is whole).
+    EXPECT_EQ (hosted.get()->getWidth(), static_cast<int> (static_cast<float> (frame.width) * scale));
+    EXPECT_EQ (hosted.get()->getHeight(), static_cast<int> (static_cast<float> (frame.height) * scale));
 
     // The module's own window draws the frame: its ground at the content area's left edge, clear of the
     // plug-in's widgets and their shadows.
     const ko::gui::Theme theme { juce::Colour (frame.accent) };
+    const auto ground = (juce::Point<float> (3.0f, 200.0f) * scale).roundToInt();
     ASSERT_TRUE (pumpUntil (
-        [&] { return ko::tests::gui::coloursNear (hosted.capture().getPixelAt (3, 200), theme.background, 2); }));
+        [&] {
+            return ko::tests::gui::coloursNear (hosted.capture().getPixelAt (ground.x, ground.y), theme.background, 2);
+        }));
 }
 
 bool atDefault (const juce::AudioProcessorParameter& parameter)
@@ -135,14 +141,18 @@ TEST_P (HostedEditorClickTest, TheHeadersNextButtonStepsPresetsAndTheHostSeesThe
     }
 }
 
+/** The module's name and the scale its editor opens at: its base size or the settings menu's 150 %. */
+std::string frameAndScaleName (const ::testing::TestParamInfo<std::tuple<HostedFrame, float>>& test)
+{
+    return std::get<0> (test.param).name + (std::get<1> (test.param) == 1.0f ? "_100" : "_150");
+}
+
 INSTANTIATE_TEST_SUITE_P (Modules, HostedEditorClickTest,
                           ::testing::Combine (::testing::ValuesIn (hostedFrames()), ::testing::Values (1.0f, 1.5f)),
-                          [] (const auto& test) {
-                              return std::get<0> (test.param).name +
-                                     (std::get<1> (test.param) == 1.0f ? "_100" : "_150");
-                          });
+                          frameAndScaleName);
 
-INSTANTIATE_TEST_SUITE_P (Modules, HostedEditorTest, ::testing::ValuesIn (hostedFrames()),
-                          [] (const auto& test) { return test.param.name; });
+INSTANTIATE_TEST_SUITE_P (Modules, HostedEditorTest,
+                          ::testing::Combine (::testing::ValuesIn (hostedFrames()), ::testing::Values (1.0f, 1.5f)),
+                          frameAndScaleName);
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "HostedEditorWindows.h"
 #include "KnobGeometry.h"
 #include "WindowsTestSupport.h"
+#include "gui/UiScale.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +65,43 @@ TEST_P (WindowsModuleEditor, OpensInsideTheHostsWindow)
     EXPECT_NE (hosted.moduleHandle(), nullptr);
     EXPECT_GT (hosted.get()->getWidth(), 10);
     EXPECT_GT (hosted.get()->getHeight(), 10);
+}
+
+/** The size each plug-in's editor is laid out in: its 100 %. */
+juce::Point<int> baseSize (const std::string& plugin)
+{
+    static const std::map<std::string, juce::Point<int>> sizes { { "KoCompressor", { 640, 496 } },
+                                                                 { "KoGate", { 560, 500 } },
+                                                                 { "KoDeEsser", { 560, 480 } },
+                                                                 { "KoEQ", { 640, 496 } } };
+    return sizes.at (plugin);
+}
+
+/** The plug-in's window scale file, removed when the test ends so that later editors open at 100 %. */
+struct ScopedScaleFile
+{
+    ~ScopedScaleFile() { file.deleteFile(); }
+
+    const juce::File file;
+};
+
+TEST_P (WindowsModuleEditor, OpensAtExactlyItsBaseSizeAndAtTheSettingsMenusOneAndAHalfTimesIt)
+{
+    const auto base = baseSize (GetParam().name);
+    const ScopedScaleFile scaleFile { ko::gui::UiScale::fileFor (GetParam().name) };
+
+    for (const float scale : { 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        ASSERT_TRUE (scale == 1.0f ? scaleFile.file.deleteFile() : ko::gui::UiScale::writeFile (scaleFile.file, scale));
+
+        // The host has checked the module's size against its constraint by now: the ratio must not
+        // have added a pixel to either side.
+        const HostedEditor hosted (*instance);
+        ASSERT_NE (hosted.get(), nullptr);
+        EXPECT_EQ (hosted.get()->getWidth(), static_cast<int> (static_cast<float> (base.x) * scale));
+        EXPECT_EQ (hosted.get()->getHeight(), static_cast<int> (static_cast<float> (base.y) * scale));
+    }
 }
 
 bool atDefault (const juce::AudioProcessorParameter& parameter)
