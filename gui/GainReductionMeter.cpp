@@ -251,8 +251,7 @@ void GainReductionMeter::paint (juce::Graphics& g)
     staticLayer.draw (
         g, getWidth(), getHeight(), [&] (juce::Graphics& layer) { paintStaticLayer (layer, layout); }, plain);
 
-    g.setColour (theme.displayBackground);
-    g.fillRectList (plain);
+    staticLayer.fillLeftOut (g, plain, theme.displayBackground);
 
     g.setColour (theme.grid);
     for (const auto db : scaleLevelsDb)

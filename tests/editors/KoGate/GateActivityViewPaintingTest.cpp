@@ -1,6 +1,7 @@
 // The gate activity view paints its panel and gutter labels from an image and asks for repaints of
-// its plot only: both must leave what painting everything live, every time, would show.
+// its plot only: both must leave what painting everything plainly, every time, would show.
 
+#include "CachedPaintingChecks.h"
 #include "GuiTestSupport.h"
 #include "RepaintingCanvas.h"
 #include "core/dsp/AtomicExtremes.h"
@@ -53,12 +54,6 @@ struct ViewRig
     GateActivityView view;
 };
 
-juce::Image paintedLive (juce::Component& component, float scale)
-{
-    const ko::gui::CachedLayer::ScopedLivePainting live;
-    return paintedWhole (component, scale);
-}
-
 TEST (GateActivityViewPainting, LooksAsItDoesPaintedLiveAtEveryScaleAndThreshold)
 {
     ViewRig rig;
@@ -74,7 +69,7 @@ TEST (GateActivityViewPainting, LooksAsItDoesPaintedLiveAtEveryScaleAndThreshold
         rig.setThreshold (threshold);
         rig.step (90);
 
-        for (const float scale : { 1.0f, 1.5f, 2.0f })
+        for (const float scale : paintingScales)
         {
             const auto painted = paintedWhole (rig.view, scale);
             EXPECT_TRUE (imagesMatch (painted, paintedLive (rig.view, scale)))

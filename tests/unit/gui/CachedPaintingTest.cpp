@@ -1,14 +1,20 @@
-// The meters paint their unmoving parts from an image and ask for repaints of what moved only: both
-// must leave exactly what painting everything live, every time, would show.
+// The widgets paint what does not move from images (layers, shadows, knob bodies) and the meters ask for
+// repaints of what moved only: both must leave exactly what painting everything plainly, every time,
+// would show.
 
 #include "core/dsp/AtomicExtremes.h"
 #include "gui/CachedLayer.h"
 #include "gui/GainReductionMeter.h"
+#include "gui/Knob.h"
 #include "gui/LevelMeter.h"
+#include "gui/RoundToggle.h"
+#include "gui/TooltipLayer.h"
+#include "gui/ValueChip.h"
 #include "gui/ko_Typography.h"
 
-#include "GuiTestSupport.h"
+#include "CachedPaintingChecks.h"
 #include "RepaintingCanvas.h"
+#include "WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,13 +35,26 @@ using namespace ko::tests::gui;
 
 const Theme theme (juce::Colour (0xFFC98418));
 
-juce::Image paintedLive (juce::Component& component, float scale)
+/** A meter whose signal the test plays (what the audio thread writes) and whose timer it ticks. */
+struct MeterRig
 {
-    const CachedLayer::ScopedLivePainting live;
-    return paintedWhole (component, scale);
-}
+    virtual ~MeterRig() = default;
+    virtual juce::Component& widget() = 0;
 
-struct LevelMeterRig
+    /** Block n of the signal, written into the meter's source. */
+    virtual void play (int n) = 0;
+
+    /** A timer tick 33 ms after the last one. */
+    virtual void tick() = 0;
+
+    void step (int n)
+    {
+        play (n);
+        tick();
+    }
+};
+
+struct LevelMeterRig : MeterRig
 {
     explicit LevelMeterRig (int channels)
         : meter (source, theme, channels, "in")
@@ -44,8 +63,10 @@ struct LevelMeterRig
         meter.tick (nowMs);
     }
 
-    /** Tick n of a signal that swells, clips once, stops (holds and peaks fall) and comes back. */
-    void step (int n)
+    juce::Component& widget() override { return meter; }
+
+    /** A signal that swells, clips once, stops (holds and peaks fall) and comes back. */
+    void play (int n) override
     {
         const auto swell = 0.5f + 0.45f * std::sin (0.21f * static_cast<float> (n));
         const bool silent = n % 90 > 45;
@@ -59,10 +80,9 @@ struct LevelMeterRig
 
         if (n == 20)
             source.clip.store (true);
-
-        nowMs += 33.0;
-        meter.tick (nowMs);
     }
+
+    void tick() override { meter.tick (nowMs += 33.0); }
 
     const juce::SharedResourcePointer<ko::gui::TypefaceCache> typefaces;
     ko::core::MeterSource source;
@@ -70,7 +90,7 @@ struct LevelMeterRig
     LevelMeter meter;
 };
 
-struct GainReductionRig
+struct GainReductionRig : MeterRig
 {
     GainReductionRig()
         : meter (pair, theme, -24.0f)
@@ -79,8 +99,10 @@ struct GainReductionRig
         meter.tick (nowMs);
     }
 
-    /** Tick n of a reduction that pumps, then ends and scrolls away. */
-    void step (int n)
+    juce::Component& widget() override { return meter; }
+
+    /** A reduction that pumps, then ends and scrolls away. */
+    void play (int n) override
     {
         if (n < 120)
         {
@@ -89,10 +111,9 @@ struct GainReductionRig
             ko::core::lowerTo (pair[0], gainDb);
             ko::core::lowerTo (pair[1], gainDb);
         }
-
-        nowMs += 33.0;
-        meter.tick (nowMs);
     }
+
+    void tick() override { meter.tick (nowMs += 33.0); }
 
     const juce::SharedResourcePointer<ko::gui::TypefaceCache> typefaces;
     std::atomic<float> pair[2] { 0.0f, 0.0f };
@@ -100,30 +121,74 @@ struct GainReductionRig
     GainReductionMeter meter;
 };
 
-TEST (CachedPainting, MetersLookAsTheyDoPaintedLiveAtEveryScale)
+/** Runs the check on a widget built, sized and brought into a state worth painting. */
+using WithWidget = std::function<void (const std::function<void (juce::Component&)>& check)>;
+
+template <typename Rig, typename... Arguments>
+WithWidget playedMeter (int blocks, Arguments... arguments)
 {
-    for (const float scale : { 1.0f, 1.25f, 1.5f, 2.0f })
+    return [=] (const std::function<void (juce::Component&)>& check)
     {
-        SCOPED_TRACE (scale);
-
-        for (const int channels : { 1, 2 })
-        {
-            LevelMeterRig rig (channels);
-            for (int n = 0; n < 30; ++n)
-                rig.step (n);
-
-            paintedWhole (rig.meter, scale); // the first paint renders the layer, the second blits it
-            EXPECT_TRUE (imagesMatch (paintedWhole (rig.meter, scale), paintedLive (rig.meter, scale)))
-                << channels << " channels";
-        }
-
-        GainReductionRig rig;
-        for (int n = 0; n < 100; ++n)
+        Rig rig (arguments...);
+        for (int n = 0; n < blocks; ++n)
             rig.step (n);
+        check (rig.widget());
+    };
+}
 
-        paintedWhole (rig.meter, scale);
-        EXPECT_TRUE (imagesMatch (paintedWhole (rig.meter, scale), paintedLive (rig.meter, scale))) << "gain reduction";
-    }
+TEST (CachedPainting, EveryWidgetThatPaintsFromACacheLooksAsItsPlainPaintingAtEveryScale)
+{
+    const struct
+    {
+        const char* name;
+        WithWidget withWidget;
+    } cases[] {
+        { "level meter, one bar", playedMeter<LevelMeterRig> (30, 1) },
+        { "level meter, two bars", playedMeter<LevelMeterRig> (30, 2) },
+        { "gain-reduction meter", playedMeter<GainReductionRig> (100) },
+        { "knob with its chip",
+          [] (const auto& check)
+          {
+              WidgetProcessor rig;
+              rig.set ("gain", 7.5f);
+              ko::gui::Knob knob (rig.state, "gain", "gain", theme, true, {}, ko::gui::Knob::Size::Large);
+              knob.setBounds (0, 0, 96, 140);
+              check (knob);
+          } },
+        { "round toggle",
+          [] (const auto& check)
+          {
+              WidgetProcessor rig;
+              ko::gui::RoundToggle toggle (rig.state, "bypass", ko::gui::RoundToggle::Icon::Power, theme, {});
+              toggle.setBounds (0, 0, 40, 28);
+              check (toggle);
+          } },
+        { "value chip",
+          [] (const auto& check)
+          {
+              WidgetProcessor rig;
+              ko::gui::ValueChip chip (rig.state, "mix", theme, {});
+              chip.setBounds (0, 0, 64, 20);
+              check (chip);
+          } },
+        { "tooltip box",
+          [] (const auto& check)
+          {
+              ko::gui::TooltipLayer box (theme);
+              box.setBounds (0, 0, 180, 46);
+              check (box);
+          } },
+    };
+
+    const juce::SharedResourcePointer<ko::gui::TypefaceCache> typefaces;
+
+    for (const auto& c : cases)
+        c.withWidget (
+            [&] (juce::Component& widget)
+            {
+                for (const float scale : paintingScales)
+                    EXPECT_TRUE (looksAsPaintedLive (widget, scale)) << c.name << " at scale " << scale;
+            });
 }
 
 TEST (CachedPainting, RepaintingWhatTheMetersAskForShowsWhatAWholePaintShows)
@@ -212,5 +277,39 @@ TEST (CachedLayer, RendersOncePerSizeAndScaleAndLeavesOutWhatTheCallerPaintsOver
         draw (24, 2.0f);
     }
     EXPECT_EQ (layer.getRenderCount(), 4);
+}
+
+// A panel whose 1-px outline ends between physical pixels: the pixel it shares with the plain inside keeps
+// the outline's smoothing.
+TEST (CachedLayer, FillsWhatItLeftOutPixelForPixelAtEveryScale)
+{
+    const auto paintPanel = [] (juce::Graphics& g)
+    {
+        g.setColour (juce::Colours::darkblue);
+        g.fillRect (0, 0, 40, 30);
+        g.setColour (juce::Colours::white);
+        g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, 40.0f, 30.0f), 1.0f); // inside the edges
+    };
+    const juce::RectangleList<int> inside ({ 1, 1, 38, 28 });
+
+    for (const float scale : paintingScales)
+    {
+        CachedLayer layer;
+        const auto paintFromLayer = [&] (juce::Graphics& g)
+        {
+            layer.draw (g, 40, 30, paintPanel, inside);
+            layer.fillLeftOut (g, inside, juce::Colours::darkblue);
+        };
+        paintedImage (40, 30, scale, paintFromLayer);
+
+        EXPECT_TRUE (
+            imagesMatch (paintedImage (40, 30, scale, paintFromLayer), paintedImage (40, 30, scale, paintPanel)))
+            << "scale " << scale;
+
+        const CachedLayer::ScopedLivePainting live;
+        EXPECT_TRUE (
+            imagesMatch (paintedImage (40, 30, scale, paintFromLayer), paintedImage (40, 30, scale, paintPanel)))
+            << "painted live, scale " << scale;
+    }
 }
 } // namespace
