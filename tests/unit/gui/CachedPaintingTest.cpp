@@ -1,6 +1,6 @@
 // The widgets paint what does not move from images (layers, shadows, knob bodies) and the meters ask for
 // repaints of what moved only: both must leave exactly what painting everything plainly, every time,
-// would show.
+// would show, whatever else repaints them in between.
 
 #include "core/dsp/AtomicExtremes.h"
 #include "gui/CachedLayer.h"
@@ -13,7 +13,6 @@
 #include "gui/ko_Typography.h"
 
 #include "CachedPaintingChecks.h"
-#include "RepaintingCanvas.h"
 #include "WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +34,8 @@ using namespace ko::tests::gui;
 
 const Theme theme (juce::Colour (0xFFC98418));
 
-/** A meter whose signal the test plays (what the audio thread writes) and whose timer it ticks. */
+/** A meter whose signal the test plays (what the audio thread writes) and whose timer it ticks, apart:
+    repaints from elsewhere come in between. */
 struct MeterRig
 {
     virtual ~MeterRig() = default;
@@ -65,9 +65,21 @@ struct LevelMeterRig : MeterRig
 
     juce::Component& widget() override { return meter; }
 
-    /** A signal that swells, clips once, stops (holds and peaks fall) and comes back. */
+    /** A signal that swells, clips once, stops (holds and peaks fall) and comes back; from block 190 it
+        fades by less than the meter's move threshold a tick, and from block 250 it jumps back up. */
     void play (int n) override
     {
+        if (n >= 190)
+        {
+            const auto peakDb = n < 250 ? -10.0f - 0.04f * static_cast<float> (n - 190) : -8.0f;
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                ko::core::raiseTo (source.peak[channel], juce::Decibels::decibelsToGain (peakDb));
+                ko::core::raiseTo (source.rms[channel], juce::Decibels::decibelsToGain (peakDb - 6.0f));
+            }
+            return;
+        }
+
         const auto swell = 0.5f + 0.45f * std::sin (0.21f * static_cast<float> (n));
         const bool silent = n % 90 > 45;
 
@@ -191,46 +203,155 @@ TEST (CachedPainting, EveryWidgetThatPaintsFromACacheLooksAsItsPlainPaintingAtEv
             });
 }
 
-TEST (CachedPainting, RepaintingWhatTheMetersAskForShowsWhatAWholePaintShows)
+TEST (CachedPainting, RepaintingWhatTheMetersAskForShowsWhatAWholePaintShowsWhateverRepaintedThemInBetween)
 {
-    for (const float scale : { 1.0f, 2.0f })
+    const struct
     {
-        SCOPED_TRACE (scale);
+        const char* name;
+        std::function<std::unique_ptr<MeterRig>()> make;
+    } meters[] {
+        { "level meter, one bar", [] { return std::make_unique<LevelMeterRig> (1); } },
+        { "level meter, two bars", [] { return std::make_unique<LevelMeterRig> (2); } },
+        { "gain-reduction meter", [] { return std::make_unique<GainReductionRig>(); } },
+    };
 
-        LevelMeterRig level (2);
-        ko::tests::RepaintingCanvas levelCanvas (level.meter, scale);
-        GainReductionRig reduction;
-        ko::tests::RepaintingCanvas reductionCanvas (reduction.meter, scale);
-
-        // What a window shows: the meter as painted whole when it last asked for a repaint (a move too
-        // small to see asks for none and shows at the next one).
-        auto levelShown = levelCanvas.getImage(), reductionShown = reductionCanvas.getImage();
-        int levelPixels = 0;
-
-        for (int n = 0; n < 260; ++n)
+    for (const auto& meter : meters)
+        for (const float scale : paintingScales)
         {
-            level.step (n);
-            reduction.step (n);
+            SCOPED_TRACE (juce::String (meter.name) + " at scale " + juce::String (scale));
+            const auto rig = meter.make();
+            auto& widget = rig->widget();
+            RepaintWatch watch (widget, scale);
+            int askedPixels = 0;
 
-            if (n == 60) // a click clears the clip strip and the holds
-                level.meter.mouseDown (pressOn (level.meter, { 10.0f, 100.0f }));
-
-            if (const auto pixels = levelCanvas.repaintAskedAreas(); pixels > 0)
+            for (int n = 0; n < 260; ++n)
             {
-                levelPixels += pixels;
-                levelShown = paintedWhole (level.meter, scale);
+                // Between the audio thread's block and the tick.
+                rig->play (n);
+                watch.repaintFromElsewhereOnBlock (n);
+                ASSERT_TRUE (watch.showsWhatItShould()) << "after the repaint from elsewhere, tick " << n;
+
+                rig->tick();
+
+                if (n == 60) // a click clears the clip strip and the holds, and the maximum
+                    widget.mouseDown (pressOn (widget, { 10.0f, 100.0f }));
+
+                askedPixels += watch.repaintAsked();
+                ASSERT_TRUE (watch.showsWhatItShould()) << "tick " << n;
             }
 
-            if (reductionCanvas.repaintAskedAreas() > 0)
-                reductionShown = paintedWhole (reduction.meter, scale);
-
-            ASSERT_TRUE (imagesMatch (levelCanvas.getImage(), levelShown)) << "level, tick " << n;
-            ASSERT_TRUE (imagesMatch (reductionCanvas.getImage(), reductionShown)) << "gain reduction, tick " << n;
+            // Bars and a history that move by a few dB a tick repaint a small part of the meter.
+            EXPECT_LT (askedPixels, 260 * widget.getWidth() * widget.getHeight() / 3);
         }
+}
 
-        // Bars that move by a few dB a tick repaint a small part of the meter.
-        EXPECT_LT (levelPixels, 260 * 36 * 205 / 3);
+// A level that drifts by less than the meter's move threshold asks for no repaint, but a repaint from
+// elsewhere paints it where it is; the next move must paint over that too.
+TEST (CachedPainting, ALevelMeterPaintsOverWhatARepaintFromElsewhereShowedOfASlowFade)
+{
+    const juce::SharedResourcePointer<ko::gui::TypefaceCache> typefaces;
+
+    for (const float scale : paintingScales)
+    {
+        ko::core::MeterSource source;
+        LevelMeter meter (source, theme, 1, "in");
+        meter.setSize (30, 200);
+        double nowMs = juce::Time::getMillisecondCounterHiRes();
+        meter.tick (nowMs);
+        RepaintWatch watch (meter, scale);
+
+        const auto playAt = [&] (float peakDb)
+        {
+            ko::core::raiseTo (source.peak[0], juce::Decibels::decibelsToGain (peakDb));
+            ko::core::raiseTo (source.rms[0], juce::Decibels::decibelsToGain (peakDb - 3.0f));
+            meter.tick (nowMs += 33.0);
+            watch.repaintAsked();
+        };
+        const auto fade = [&] (float fromDb, float toDb)
+        {
+            const auto steps = static_cast<int> (std::abs (toDb - fromDb) / 0.04f);
+            for (int i = 0; i <= steps; ++i)
+                playAt (fromDb + (toDb - fromDb) * static_cast<float> (i) / static_cast<float> (steps));
+        };
+
+        fade (-10.0f, -22.0f);
+        watch.repaintFromElsewhere (meter.getLocalBounds());
+        fade (-22.0f, -12.0f);
+        playAt (-11.5f);
+
+        EXPECT_EQ (watch.pixelsUnlikeAWholePaint(), 0) << "scale " << scale;
     }
+}
+
+// The same for the gain-reduction meter: a move too small to ask for a repaint, or a new lowest gain that
+// the audio thread reported after the last tick, painted by a repaint from elsewhere, and then left behind
+// by the next move.
+TEST (CachedPainting, AGainReductionMeterPaintsOverWhatARepaintFromElsewhereShowed)
+{
+    struct Tick
+    {
+        float gainDb;
+        double ms;
+    };
+    const auto repeated = [] (int count, Tick tick) { return std::vector<Tick> (static_cast<size_t> (count), tick); };
+    const auto joined = [] (std::vector<Tick> first, const std::vector<Tick>& second)
+    {
+        first.insert (first.end(), second.begin(), second.end());
+        return first;
+    };
+    const juce::Rectangle<int> whole (0, 0, 300, 190);
+
+    // The ticks before the repaint from elsewhere, and those after it, the first of whose blocks the audio
+    // thread reports before it.
+    const struct
+    {
+        const char* name;
+        std::vector<Tick> before;
+        juce::Rectangle<int> elsewhere;
+        std::vector<Tick> after;
+    } cases[] {
+        { "the bar, deepened by a tick too short to scroll the history and back on the next",
+          joined (repeated (12, { -8.0f, 33.0 }), { { -8.03f, 1.0 } }),
+          whole,
+          { { -8.0f, 33.0 } } },
+        { "the history, scrolled out of the plot by a resting meter before a new reduction",
+          repeated (10, { -0.04f, 33.0 }), whole, joined (repeated (140, { 0.0f, 33.0 }), { { -6.0f, 33.0 } }) },
+        { "the pill, its left half repainted after a deeper reduction came in",
+          repeated (5, { -6.0f, 33.0 }),
+          { 150, 150, 60, 30 },
+          { { -12.0f, 33.0 } } },
+    };
+
+    const juce::SharedResourcePointer<ko::gui::TypefaceCache> typefaces;
+
+    for (const auto& c : cases)
+        for (const float scale : paintingScales)
+        {
+            GainReductionRig rig;
+            ASSERT_EQ (rig.meter.getLocalBounds(), whole);
+            RepaintWatch watch (rig.meter, scale);
+            const auto report = [&] (float gainDb)
+            {
+                ko::core::lowerTo (rig.pair[0], gainDb);
+                ko::core::lowerTo (rig.pair[1], gainDb);
+            };
+            const auto play = [&] (const std::vector<Tick>& ticks)
+            {
+                for (const auto& tick : ticks)
+                {
+                    report (tick.gainDb);
+                    rig.meter.tick (rig.nowMs += tick.ms);
+                    watch.repaintAsked();
+                }
+            };
+
+            play (c.before);
+            report (c.after.front().gainDb);
+            watch.repaintFromElsewhere (c.elsewhere);
+            play (c.after);
+
+            EXPECT_EQ (watch.pixelsUnlikeAWholePaint(), 0) << c.name << ", scale " << scale;
+        }
 }
 
 TEST (CachedLayer, RendersOncePerSizeAndScaleAndLeavesOutWhatTheCallerPaintsOver)
