@@ -21,7 +21,7 @@ CachedLayer::ScopedLivePainting::~ScopedLivePainting()
     --livePaintingScopes;
 }
 
-bool CachedLayer::livePaintingForced() noexcept
+bool CachedLayer::isPaintingLive() noexcept
 {
     return livePaintingScopes > 0;
 }
@@ -55,22 +55,39 @@ void CachedLayer::prepare (int width, int height, float scale)
     ++renderCount;
 }
 
+juce::Rectangle<int> CachedLayer::imagePixelsInside (juce::Rectangle<int> area) const noexcept
+{
+    const auto covered = area.toFloat() * cachedScale;
+    return juce::Rectangle<int>::leftTopRightBottom (
+        static_cast<int> (std::ceil (covered.getX())), static_cast<int> (std::ceil (covered.getY())),
+        static_cast<int> (std::floor (covered.getRight())), static_cast<int> (std::floor (covered.getBottom())));
+}
+
+void CachedLayer::fillLeftOut (juce::Graphics& g, const juce::RectangleList<int>& paintedOver,
+                               juce::Colour colour) const
+{
+    if (isPaintingLive() || !image.isValid())
+        return;
+
+    // Filled as logical rectangles on the physical pixel grid: an integer rectangle is filled into every
+    // physical pixel it touches.
+    g.setColour (colour);
+
+    for (const auto& area : paintedOver)
+        if (const auto inside = imagePixelsInside (area); !inside.isEmpty())
+            g.fillRect (inside.toFloat() / cachedScale);
+}
+
 void CachedLayer::blit (juce::Graphics& g, const juce::RectangleList<int>& paintedOver) const
 {
     // Only the parts the repaint needs, each a subsection of the image (a blit of the whole image
     // through a clip walks every row of it), worked out in the image's own pixels so that none is
     // blended twice.
-    const auto toImage = [this] (juce::Rectangle<int> area) { return area.toFloat() * cachedScale; };
     juce::RectangleList<int> needed (
-        toImage (g.getClipBounds()).getSmallestIntegerContainer().getIntersection (image.getBounds()));
+        (g.getClipBounds().toFloat() * cachedScale).getSmallestIntegerContainer().getIntersection (image.getBounds()));
 
     for (const auto& area : paintedOver)
-    {
-        const auto covered = toImage (area);
-        needed.subtract (juce::Rectangle<int>::leftTopRightBottom (
-            static_cast<int> (std::ceil (covered.getX())), static_cast<int> (std::ceil (covered.getY())),
-            static_cast<int> (std::floor (covered.getRight())), static_cast<int> (std::floor (covered.getBottom()))));
-    }
+        needed.subtract (imagePixelsInside (area));
 
     // Images are drawn with the opacity of the colour last set: the caller's, not the layer's.
     const juce::Graphics::ScopedSaveState state (g);

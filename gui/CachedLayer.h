@@ -27,7 +27,7 @@ public:
     void draw (juce::Graphics& g, int width, int height, PaintLayer&& paintLayer,
                const juce::RectangleList<int>& paintedOver = {})
     {
-        if (livePaintingForced())
+        if (isPaintingLive())
         {
             paintLayer (g);
             return;
@@ -56,14 +56,21 @@ public:
         draw (g, width, height, std::forward<PaintLayer> (paintLayer), outside);
     }
 
+    /** Covers the areas the last draw left out for the caller to cover (its paintedOver) with the colour:
+        exactly the physical pixels the blit left out, those wholly inside the areas. A pixel an area's edge
+        cuts through (a panel's outline smoothing into its fill at a fractional scale) keeps the layer's.
+        Nothing while painting live: the layer itself painted them. */
+    void fillLeftOut (juce::Graphics& g, const juce::RectangleList<int>& paintedOver, juce::Colour colour) const;
+
     /** Drops the image, so that the next draw renders it again (after a change of theme or content). */
     void invalidate() noexcept;
 
     /** How often the image was rendered: once per size, scale or invalidation. */
     int getRenderCount() const noexcept { return renderCount; }
 
-    /** While one of these lives, every layer is painted live, as it was before there was a cache: what
-        the cached painting is compared with. */
+    /** While one of these lives, every layer is painted live, and every shadow and knob body too, as they
+        were before there were caches, with nothing left out or filled in their place: the plain painting
+        that the cached painting is compared with. */
     class ScopedLivePainting
     {
     public:
@@ -73,12 +80,17 @@ public:
         ScopedLivePainting& operator= (const ScopedLivePainting&) = delete;
     };
 
+    /** Whether a ScopedLivePainting lives. */
+    static bool isPaintingLive() noexcept;
+
 private:
-    static bool livePaintingForced() noexcept;
     static float scaleFor (juce::Graphics& g);
     bool matches (int width, int height, float scale) const noexcept;
     void prepare (int width, int height, float scale);
     void blit (juce::Graphics& g, const juce::RectangleList<int>& paintedOver) const;
+
+    /** The image's pixels wholly inside the area (in the component's coordinates). */
+    juce::Rectangle<int> imagePixelsInside (juce::Rectangle<int> area) const noexcept;
 
     juce::Image image;
     int cachedWidth = 0, cachedHeight = 0;

@@ -1,5 +1,7 @@
 #include "gui/CachedShadow.h"
 
+#include "gui/CachedLayer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,6 +25,18 @@ void CachedShadow::render (juce::Graphics& g, const juce::Path& path)
         return;
 
     const auto scale = renderScaleFor (g);
+    const auto draw = [&g, scale] (const ShadowImage& shadow)
+    {
+        if (shadow.image.isValid())
+            g.drawImageTransformed (shadow.image,
+                                    juce::AffineTransform::translation (shadow.origin.toFloat()).scaled (1.0f / scale));
+    };
+
+    if (CachedLayer::isPaintingLive())
+    {
+        draw (renderShadow (path, scale));
+        return;
+    }
 
     if (cachedScale != scale || !(cachedPath == path))
     {
@@ -32,9 +46,7 @@ void CachedShadow::render (juce::Graphics& g, const juce::Path& path)
         ++renderCount;
     }
 
-    if (cached.image.isValid())
-        g.drawImageTransformed (cached.image,
-                                juce::AffineTransform::translation (cached.origin.toFloat()).scaled (1.0f / scale));
+    draw (cached);
 }
 
 } // namespace ko::gui

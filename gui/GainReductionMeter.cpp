@@ -116,22 +116,38 @@ void GainReductionMeter::tick (double nowMs)
         repaintMovingParts (layout);
 
     // The pill takes entry 1 when it is painted; a new lowest gain asks for that once, and only when it
-    // changes the pill's text.
+    // changes the text that the pill's last asked-for repaint shows. Not the text a paint last took: a
+    // repaint from elsewhere over part of the pill takes the new one there only. Entry 1 only falls until
+    // a click, so a text that any paint took since is one that this tick sees as new.
     if (const auto lowest = source != nullptr ? source[1].load() : 0.0f; lowest != requestedLowestDb)
     {
         requestedLowestDb = lowest;
 
-        if (maxText (lowest) != pillText)
+        if (auto text = maxText (lowest); text != requestedPillText)
+        {
+            requestedPillText = std::move (text);
             repaint (pillArea (layout));
+        }
     }
+}
+
+void GainReductionMeter::ShownRange::include (float db) noexcept
+{
+    lowestDb = std::min (lowestDb, db);
+    highestDb = std::max (highestDb, db);
+}
+
+juce::Rectangle<int> GainReductionMeter::columnArea (const Layout& layout) noexcept
+{
+    return layout.column.expanded (1.0f).getSmallestIntegerContainer();
 }
 
 void GainReductionMeter::repaintMovingParts (const Layout& layout)
 {
-    if (display.displayDb != requestedDisplayDb)
+    if (!shownDisplay.isOnly (display.displayDb))
     {
-        requestedDisplayDb = display.displayDb;
-        repaint (layout.column.expanded (1.0f).getSmallestIntegerContainer());
+        shownDisplay = { display.displayDb, display.displayDb };
+        repaint (columnArea (layout));
     }
 
     repaintChangedHistory (layout);
@@ -149,16 +165,16 @@ void GainReductionMeter::repaintChangedHistory (const Layout& layout)
 
     for (int j = 0; j <= lastSlot; ++j)
     {
-        auto& requested = requestedHistory[static_cast<size_t> (j)];
+        auto& shown = shownHistory[static_cast<size_t> (j)];
         const auto now = display.historyAt (j);
 
-        if (requested == now)
+        if (shown.isOnly (now))
             continue;
 
         first = first < 0 ? j : first;
         last = j;
-        lowestDb = std::min ({ lowestDb, requested, now });
-        requested = now;
+        lowestDb = std::min ({ lowestDb, shown.lowestDb, now });
+        shown = { now, now };
     }
 
     if (first < 0)
@@ -180,6 +196,7 @@ void GainReductionMeter::mouseDown (const juce::MouseEvent&)
     if (source != nullptr)
         source[1].store (0.0f);
 
+    requestedPillText = maxText (0.0f);
     repaint();
 }
 
@@ -251,8 +268,7 @@ void GainReductionMeter::paint (juce::Graphics& g)
     staticLayer.draw (
         g, getWidth(), getHeight(), [&] (juce::Graphics& layer) { paintStaticLayer (layer, layout); }, plain);
 
-    g.setColour (theme.displayBackground);
-    g.fillRectList (plain);
+    staticLayer.fillLeftOut (g, plain, theme.displayBackground);
 
     g.setColour (theme.grid);
     for (const auto db : scaleLevelsDb)
@@ -262,6 +278,10 @@ void GainReductionMeter::paint (juce::Graphics& g)
 
     // The present reduction growing down from the top of the bar's column, under its ticks.
     const auto& column = layout.column;
+
+    if (g.clipRegionIntersects (columnArea (layout)))
+        shownDisplay.include (display.displayDb);
+
     g.setColour (theme.toggleOn.withAlpha (static_cast<juce::uint8> (0xD9)));
     g.fillRoundedRectangle ({ column.getX() + 1.5f, column.getY() + 1.5f, std::max (column.getWidth() - 3.0f, 0.0f),
                               std::max (depthOf (display.displayDb, rangeDb, column.getHeight()) - 1.5f, 0.0f) },
@@ -282,7 +302,7 @@ void GainReductionMeter::paint (juce::Graphics& g)
                           [&] (juce::Graphics& layer) { paintPill (layer, layout); });
 }
 
-void GainReductionMeter::paintHistory (juce::Graphics& g, const juce::Rectangle<float>& plot) const
+void GainReductionMeter::paintHistory (juce::Graphics& g, const juce::Rectangle<float>& plot)
 {
     // The history, oldest first, across the plot's width: only the slots whose segments reach the area
     // being painted, since the curve's cost grows with its length.
@@ -298,6 +318,9 @@ void GainReductionMeter::paintHistory (juce::Graphics& g, const juce::Rectangle<
         first = std::clamp (slotAt (clip.getX() - curveReach) - 1, 0, lastSlot - 1);
         last = std::clamp (slotAt (clip.getRight() + curveReach) + 2, first + 1, lastSlot);
     }
+
+    for (int j = first; j <= last; ++j)
+        shownHistory[static_cast<size_t> (j)].include (display.historyAt (j));
 
     // Nothing of the curve lies below its deepest point: a clip of one rectangle keeps the column out of
     // the curve's clip and its edge tables short.

@@ -94,17 +94,28 @@ private:
     float scaleLineY (float db, const juce::Rectangle<float>& plot) const noexcept;
     static juce::Rectangle<int> scaleLabelBox (float lineY) noexcept;
     static juce::Rectangle<int> pillArea (const Layout& layout) noexcept;
+    static juce::Rectangle<int> columnArea (const Layout& layout) noexcept;
     void paintPill (juce::Graphics& g, const Layout& layout) const;
-    void paintHistory (juce::Graphics& g, const juce::Rectangle<float>& plot) const;
+    void paintHistory (juce::Graphics& g, const juce::Rectangle<float>& plot);
 
     /** Takes entry 1 for the pill, making its text anew when it changed. */
     void takeLowestGain();
 
-    /** Asks for a repaint of what the tick moved: the bar's column when the shown reduction changed, and
-        around the history slots that changed since the last request, from the plot's top down to the
-        deepest of their old and new reductions (the rest of the plot keeps its pixels). */
+    /** Asks for a repaint of what the tick moved: the bar's column when it may show another reduction than
+        the present one, and around the history slots that may show other values than theirs, from the
+        plot's top down to the deepest of those and theirs (the rest of the plot keeps its pixels). */
     void repaintMovingParts (const Layout& layout);
     void repaintChangedHistory (const Layout& layout);
+
+    /** The reductions (dB) a moving part's pixels may show. */
+    struct ShownRange
+    {
+        float lowestDb = 0.0f;
+        float highestDb = 0.0f;
+
+        bool isOnly (float db) const noexcept { return lowestDb == db && highestDb == db; }
+        void include (float db) noexcept;
+    };
 
     std::atomic<float>* source;
     Theme theme;
@@ -112,12 +123,17 @@ private:
     DropShadow shadow;
     CachedLayer staticLayer;
     CachedLayer pillLayer;
-    juce::String pillText { maxText (0.0f) }; // what pillLayer shows
-    float pillGainDb = 0.0f;                  // the lowest gain pillText was made from
-    float requestedLowestDb = 0.0f;           // entry 1 when a tick last looked at it
+    juce::String pillText { maxText (0.0f) };          // what pillLayer shows
+    float pillGainDb = 0.0f;                           // the lowest gain pillText was made from
+    float requestedLowestDb = 0.0f;                    // entry 1 when a tick last looked at it
+    juce::String requestedPillText { maxText (0.0f) }; // what the last asked-for repaint of the pill shows
     Display display;
-    std::array<float, Display::historySize> requestedHistory {}; // oldest first, as the last repaint asked
-    float requestedDisplayDb = 0.0f;
+
+    // What the bar's and the history's pixels may show: what the last repaint asked for paints there, and
+    // what every paint since drew, whether the meter asked for it or not (a tooltip box hiding over it, an
+    // expose), over the whole part or some of it.
+    std::array<ShownRange, Display::historySize> shownHistory {}; // oldest first
+    ShownRange shownDisplay;
     double lastTickMs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainReductionMeter)

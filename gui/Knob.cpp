@@ -1,6 +1,7 @@
 #include "gui/Knob.h"
 
 #include "core/StateManager.h"
+#include "gui/CachedLayer.h"
 #include "gui/CachedShadow.h"
 #include "gui/TooltipLayer.h"
 #include "gui/ko_Typography.h"
@@ -178,29 +179,42 @@ void Knob::resized()
     bodyImageScale = 0.0f;
 }
 
+bool Knob::hasBody() const noexcept
+{
+    return knobBounds().getWidth() >= 8.0f && sliderArea.getWidth() > 0 && sliderArea.getHeight() > 0;
+}
+
 void Knob::renderBody (float scale)
 {
-    const auto dial = knobBounds();
-
-    if (dial.getWidth() < 8.0f || sliderArea.getWidth() <= 0 || sliderArea.getHeight() <= 0)
+    if (!hasBody())
     {
         bodyImage = {};
         return;
     }
 
     ++bodyRenderCount;
-    const auto imageSide = [scale] (int side)
-    { return std::max (1, juce::roundToInt (static_cast<float> (side + 2 * bodyMargin) * scale)); };
-    bodyImage = juce::Image (juce::Image::ARGB, imageSide (sliderArea.getWidth()), imageSide (sliderArea.getHeight()),
+
+    // The image lies on the knob's physical pixel grid, so that it is blitted pixel for pixel where a scale
+    // puts the slider area between physical pixels, as sharp as the body painted there.
+    const auto physical = (sliderArea.expanded (bodyMargin).toFloat() * scale).getSmallestIntegerContainer();
+    bodyImage = juce::Image (juce::Image::ARGB, std::max (physical.getWidth(), 1), std::max (physical.getHeight(), 1),
                              true, juce::SoftwareImageType());
 
     juce::Graphics g (bodyImage);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    g.setOrigin (bodyMargin, bodyMargin);
+    g.addTransform (juce::AffineTransform::scale (scale).translated (static_cast<float> (-physical.getX()),
+                                                                     static_cast<float> (-physical.getY())));
+    paintBody (g);
 
-    const auto bx = dial.getX() - static_cast<float> (sliderArea.getX());
-    const auto by = dial.getY() - static_cast<float> (sliderArea.getY());
-    const auto d = dial.getWidth();
+    // Every pixel of the image costs a blend on each repaint: the margin the shadows leave clear goes.
+    const auto inked = inkedBounds (bodyImage);
+    bodyImageOrigin = inked.getPosition() + physical.getPosition();
+    bodyImage = bodyImage.getClippedImage (inked);
+}
+
+void Knob::paintBody (juce::Graphics& g)
+{
+    const auto dial = knobBounds();
+    const auto bx = dial.getX(), by = dial.getY(), d = dial.getWidth();
     juce::Path body;
     body.addEllipse (bx, by, d, d);
 
@@ -218,10 +232,6 @@ void Knob::renderBody (float scale)
 
     g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x1A)));
     g.drawEllipse (bx + 2.0f, by + 2.0f, std::max (d - 4.0f, 0.0f), std::max (d - 4.0f, 0.0f), 1.0f);
-
-    // Every pixel of the image costs a blend on each repaint: the margin the shadows leave clear goes.
-    bodyImageOrigin = inkedBounds (bodyImage).getPosition();
-    bodyImage = bodyImage.getClippedImage (inkedBounds (bodyImage));
 }
 
 void Knob::paint (juce::Graphics& g)
@@ -230,21 +240,26 @@ void Knob::paint (juce::Graphics& g)
     g.setFont (displayFont (13.0f));
     g.drawText (label, labelArea, juce::Justification::centred, true);
 
-    const auto scale = CachedShadow::renderScaleFor (g);
-
-    if (std::abs (scale - bodyImageScale) > 0.01f)
+    if (CachedLayer::isPaintingLive())
     {
-        bodyImageScale = scale;
-        renderBody (scale);
+        if (hasBody())
+            paintBody (g);
     }
-
-    if (bodyImage.isValid())
+    else
     {
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImageTransformed (bodyImage, juce::AffineTransform::translation (bodyImageOrigin.toFloat())
-                                               .scaled (1.0f / bodyImageScale)
-                                               .translated (static_cast<float> (sliderArea.getX() - bodyMargin),
-                                                            static_cast<float> (sliderArea.getY() - bodyMargin)));
+        if (const auto scale = CachedShadow::renderScaleFor (g); std::abs (scale - bodyImageScale) > 0.01f)
+        {
+            bodyImageScale = scale;
+            renderBody (scale);
+        }
+
+        if (bodyImage.isValid())
+        {
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            g.drawImageTransformed (
+                bodyImage,
+                juce::AffineTransform::translation (bodyImageOrigin.toFloat()).scaled (1.0f / bodyImageScale));
+        }
     }
 
     const auto dial = knobBounds();

@@ -92,7 +92,11 @@ public:
 
 private:
     juce::Rectangle<float> knobBounds() const noexcept { return dialBounds (sliderArea, size); }
+    bool hasBody() const noexcept;
     void renderBody (float scale);
+
+    /** The dial's body with its shadows, in the knob's coordinates. */
+    void paintBody (juce::Graphics& g);
 
     SilentSlider slider;
     Theme theme;
@@ -111,7 +115,7 @@ private:
     juce::Rectangle<int> labelArea;
     juce::Rectangle<int> sliderArea;
     juce::Image bodyImage;
-    juce::Point<int> bodyImageOrigin; // of the cropped image, in physical pixels of the uncropped one
+    juce::Point<int> bodyImageOrigin; // of the cropped image, in the knob's physical pixels
     float bodyImageScale = 0.0f;
     int bodyRenderCount = 0;
 

@@ -45,6 +45,19 @@ bool LevelMeter::ChannelDisplay::advance (float peakInDb, float rmsInDb, double 
     return moved;
 }
 
+LevelMeter::ShownLevels LevelMeter::ShownLevels::of (const ChannelDisplay& bar) noexcept
+{
+    const auto [lowest, highest] = std::minmax ({ bar.peakDb, bar.rmsDb, bar.holdDb });
+    return { lowest, highest };
+}
+
+void LevelMeter::ShownLevels::include (const ChannelDisplay& bar) noexcept
+{
+    const auto levels = of (bar);
+    lowestDb = std::min (lowestDb, levels.lowestDb);
+    highestDb = std::max (highestDb, levels.highestDb);
+}
+
 float LevelMeter::Layout::levelY (float db) const noexcept
 {
     const auto fraction = std::clamp ((db - floorDb) / -floorDb, 0.0f, 1.0f);
@@ -123,18 +136,16 @@ void LevelMeter::repaintMovedBars()
 
     for (size_t c = 0; c < static_cast<size_t> (channels); ++c)
     {
-        // Every line and fill edge between where the bar was last asked to show and where it is now.
-        const auto& was = shown[c];
-        const auto& now = display[c];
-        const float levels[] { was.peakDb, now.peakDb, was.rmsDb, now.rmsDb, was.holdDb, now.holdDb };
-        const auto [lowest, highest] = std::minmax_element (std::begin (levels), std::end (levels));
-        const auto top = layout.levelY (*highest) - 1.0f;
-        const auto bottom = layout.levelY (*lowest) + 2.5f;
+        // Every line and fill edge between the levels the bar may show and where it is now.
+        auto levels = shown[c];
+        levels.include (display[c]);
+        const auto top = layout.levelY (levels.highestDb) - 1.0f;
+        const auto bottom = layout.levelY (levels.lowestDb) + 2.5f;
         const auto x = layout.barX (static_cast<int> (c));
 
         const juce::Rectangle<float> bar (x, top, layout.barWidth, bottom - top);
         moved = c == 0 ? bar : moved.getUnion (bar);
-        shown[c] = now;
+        shown[c] = ShownLevels::of (display[c]);
     }
 
     repaint (moved.getSmallestIntegerContainer());
@@ -148,7 +159,9 @@ void LevelMeter::mouseDown (const juce::MouseEvent&)
     for (auto& bar : display)
         bar.holdDb = floorDb;
 
-    shown = display;
+    for (size_t c = 0; c < shown.size(); ++c)
+        shown[c] = ShownLevels::of (display[c]);
+
     repaint();
 }
 
@@ -242,6 +255,9 @@ void LevelMeter::paint (juce::Graphics& g)
     {
         const auto& bar = display[static_cast<size_t> (c)];
         const auto x = layout.barX (c);
+
+        if (g.clipRegionIntersects (juce::Rectangle<float> (x, top, bw, height).getSmallestIntegerContainer()))
+            shown[static_cast<size_t> (c)].include (bar);
 
         // The RMS fill, in the zone colours it reaches.
         const auto rmsY = layout.levelY (bar.rmsDb);

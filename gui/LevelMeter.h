@@ -94,7 +94,17 @@ private:
     void timerCallback() override;
     void paintStaticLayer (juce::Graphics& g, const Layout& layout) const;
 
-    /** Asks for a repaint of the bars between where they last showed and where they are now. */
+    /** The levels (dB) whose lines and fill edges a bar's pixels may show. */
+    struct ShownLevels
+    {
+        float lowestDb = floorDb;
+        float highestDb = floorDb;
+
+        static ShownLevels of (const ChannelDisplay& bar) noexcept;
+        void include (const ChannelDisplay& bar) noexcept;
+    };
+
+    /** Asks for a repaint of the bars between every level they may show and where they are now. */
     void repaintMovedBars();
 
     core::MeterSource* source;
@@ -102,7 +112,11 @@ private:
     int channels;
     juce::String label;
     std::array<ChannelDisplay, 2> display;
-    std::array<ChannelDisplay, 2> shown; // what the last repaint asked for shows
+
+    // What each bar's pixels may show: the levels its last asked-for repaint paints, and those of every
+    // paint since, whether the meter asked for it or not (a tooltip box hiding over it, an expose), over
+    // the whole bar or a part of it.
+    std::array<ShownLevels, 2> shown;
     bool shownClip = false;
     CachedLayer staticLayer;
     double lastTickMs;

@@ -132,8 +132,7 @@ void GateActivityView::paint (juce::Graphics& g)
         },
         plain);
 
-    g.setColour (theme.displayBackground);
-    g.fillRectList (plain);
+    staticLayer.fillLeftOut (g, plain, theme.displayBackground);
 
     ko::gui::drawCurveFilledToBottom (g, historyPath (plot, history), plot, theme);
 

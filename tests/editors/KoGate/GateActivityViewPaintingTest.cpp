@@ -1,8 +1,9 @@
 // The gate activity view paints its panel and gutter labels from an image and asks for repaints of
-// its plot only: both must leave what painting everything live, every time, would show.
+// its plot only: both must leave what painting everything plainly, every time, would show, whatever
+// else repaints it in between.
 
+#include "CachedPaintingChecks.h"
 #include "GuiTestSupport.h"
-#include "RepaintingCanvas.h"
 #include "core/dsp/AtomicExtremes.h"
 #include "gui/CachedLayer.h"
 #include "gui/ko_Typography.h"
@@ -31,13 +32,19 @@ struct ViewRig
         view.tick (nowMs);
     }
 
-    /** Tick n of a gate that opens for a beat and closes, over and over. */
-    void step (int n)
+    /** Block n of a gate that opens for a beat and closes, over and over, as the audio thread reports it. */
+    void play (int n)
     {
         const bool open = n % 40 < 12;
         ko::core::lowerTo (pair[0], open ? -0.5f : -60.0f);
-        nowMs += 33.0;
-        view.tick (nowMs);
+    }
+
+    void tick() { view.tick (nowMs += 33.0); }
+
+    void step (int n)
+    {
+        play (n);
+        tick();
     }
 
     void setThreshold (float db)
@@ -52,12 +59,6 @@ struct ViewRig
     double nowMs = juce::Time::getMillisecondCounterHiRes();
     GateActivityView view;
 };
-
-juce::Image paintedLive (juce::Component& component, float scale)
-{
-    const ko::gui::CachedLayer::ScopedLivePainting live;
-    return paintedWhole (component, scale);
-}
 
 TEST (GateActivityViewPainting, LooksAsItDoesPaintedLiveAtEveryScaleAndThreshold)
 {
@@ -74,7 +75,7 @@ TEST (GateActivityViewPainting, LooksAsItDoesPaintedLiveAtEveryScaleAndThreshold
         rig.setThreshold (threshold);
         rig.step (90);
 
-        for (const float scale : { 1.0f, 1.5f, 2.0f })
+        for (const float scale : paintingScales)
         {
             const auto painted = paintedWhole (rig.view, scale);
             EXPECT_TRUE (imagesMatch (painted, paintedLive (rig.view, scale)))
@@ -108,23 +109,28 @@ TEST (GateActivityViewPainting, TheTopLabelShowsWhole)
     EXPECT_GT (inkAbovePlot, 0);
 }
 
-TEST (GateActivityViewPainting, RepaintingWhatItAsksForShowsWhatAWholePaintShows)
+TEST (GateActivityViewPainting, RepaintingWhatItAsksForShowsWhatAWholePaintShowsWhateverRepaintedItInBetween)
 {
-    ViewRig rig;
-    ko::tests::RepaintingCanvas canvas (rig.view, 2.0f);
-    auto shown = canvas.getImage();
-
-    for (int n = 0; n < 200; ++n)
+    for (const float scale : paintingScales)
     {
-        if (n == 100)
-            rig.setThreshold (-33.0f);
+        SCOPED_TRACE (scale);
+        ViewRig rig;
+        RepaintWatch watch (rig.view, scale);
 
-        rig.step (n);
+        for (int n = 0; n < 200; ++n)
+        {
+            if (n == 100)
+                rig.setThreshold (-33.0f);
 
-        if (canvas.repaintAskedAreas() > 0)
-            shown = paintedWhole (rig.view, 2.0f);
+            // Between the audio thread's block and the tick.
+            rig.play (n);
+            watch.repaintFromElsewhereOnBlock (n);
+            ASSERT_TRUE (watch.showsWhatItShould()) << "after the repaint from elsewhere, tick " << n;
 
-        ASSERT_TRUE (imagesMatch (canvas.getImage(), shown)) << "tick " << n;
+            rig.tick();
+            watch.repaintAsked();
+            ASSERT_TRUE (watch.showsWhatItShould()) << "tick " << n;
+        }
     }
 }
 } // namespace

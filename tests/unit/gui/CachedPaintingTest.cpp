@@ -1,14 +1,19 @@
-// The meters paint their unmoving parts from an image and ask for repaints of what moved only: both
-// must leave exactly what painting everything live, every time, would show.
+// The widgets paint what does not move from images (layers, shadows, knob bodies) and the meters ask for
+// repaints of what moved only: both must leave exactly what painting everything plainly, every time,
+// would show, whatever else repaints them in between.
 
 #include "core/dsp/AtomicExtremes.h"
 #include "gui/CachedLayer.h"
 #include "gui/GainReductionMeter.h"
+#include "gui/Knob.h"
 #include "gui/LevelMeter.h"
+#include "gui/RoundToggle.h"
+#include "gui/TooltipLayer.h"
+#include "gui/ValueChip.h"
 #include "gui/ko_Typography.h"
 
-#include "GuiTestSupport.h"
-#include "RepaintingCanvas.h"
+#include "CachedPaintingChecks.h"
+#include "WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,13 +34,27 @@ using namespace ko::tests::gui;
 
 const Theme theme (juce::Colour (0xFFC98418));
 
-juce::Image paintedLive (juce::Component& component, float scale)
+/** A meter whose signal the test plays (what the audio thread writes) and whose timer it ticks, apart:
+    repaints from elsewhere come in between. */
+struct MeterRig
 {
-    const CachedLayer::ScopedLivePainting live;
-    return paintedWhole (component, scale);
-}
+    virtual ~MeterRig() = default;
+    virtual juce::Component& widget() = 0;
 
-struct LevelMeterRig
+    /** Block n of the signal, written into the meter's source. */
+    virtual void play (int n) = 0;
+
+    /** A timer tick 33 ms after the last one. */
+    virtual void tick() = 0;
+
+    void step (int n)
+    {
+        play (n);
+        tick();
+    }
+};
+
+struct LevelMeterRig : MeterRig
 {
     explicit LevelMeterRig (int channels)
         : meter (source, theme, channels, "in")
@@ -44,9 +63,23 @@ struct LevelMeterRig
         meter.tick (nowMs);
     }
 
-    /** Tick n of a signal that swells, clips once, stops (holds and peaks fall) and comes back. */
-    void step (int n)
+    juce::Component& widget() override { return meter; }
+
+    /** A signal that swells, clips once, stops (holds and peaks fall) and comes back; from block 190 it
+        fades by less than the meter's move threshold a tick, and from block 250 it jumps back up. */
+    void play (int n) override
     {
+        if (n >= 190)
+        {
+            const auto peakDb = n < 250 ? -10.0f - 0.04f * static_cast<float> (n - 190) : -8.0f;
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                ko::core::raiseTo (source.peak[channel], juce::Decibels::decibelsToGain (peakDb));
+                ko::core::raiseTo (source.rms[channel], juce::Decibels::decibelsToGain (peakDb - 6.0f));
+            }
+            return;
+        }
+
         const auto swell = 0.5f + 0.45f * std::sin (0.21f * static_cast<float> (n));
         const bool silent = n % 90 > 45;
 
@@ -59,10 +92,9 @@ struct LevelMeterRig
 
         if (n == 20)
             source.clip.store (true);
-
-        nowMs += 33.0;
-        meter.tick (nowMs);
     }
+
+    void tick() override { meter.tick (nowMs += 33.0); }
 
     const juce::SharedResourcePointer<ko::gui::TypefaceCache> typefaces;
     ko::core::MeterSource source;
@@ -70,7 +102,7 @@ struct LevelMeterRig
     LevelMeter meter;
 };
 
-struct GainReductionRig
+struct GainReductionRig : MeterRig
 {
     GainReductionRig()
         : meter (pair, theme, -24.0f)
@@ -79,8 +111,10 @@ struct GainReductionRig
         meter.tick (nowMs);
     }
 
-    /** Tick n of a reduction that pumps, then ends and scrolls away. */
-    void step (int n)
+    juce::Component& widget() override { return meter; }
+
+    /** A reduction that pumps, then ends and scrolls away. */
+    void play (int n) override
     {
         if (n < 120)
         {
@@ -89,10 +123,9 @@ struct GainReductionRig
             ko::core::lowerTo (pair[0], gainDb);
             ko::core::lowerTo (pair[1], gainDb);
         }
-
-        nowMs += 33.0;
-        meter.tick (nowMs);
     }
+
+    void tick() override { meter.tick (nowMs += 33.0); }
 
     const juce::SharedResourcePointer<ko::gui::TypefaceCache> typefaces;
     std::atomic<float> pair[2] { 0.0f, 0.0f };
@@ -100,72 +133,225 @@ struct GainReductionRig
     GainReductionMeter meter;
 };
 
-TEST (CachedPainting, MetersLookAsTheyDoPaintedLiveAtEveryScale)
+/** Runs the check on a widget built, sized and brought into a state worth painting. */
+using WithWidget = std::function<void (const std::function<void (juce::Component&)>& check)>;
+
+template <typename Rig, typename... Arguments>
+WithWidget playedMeter (int blocks, Arguments... arguments)
 {
-    for (const float scale : { 1.0f, 1.25f, 1.5f, 2.0f })
+    return [=] (const std::function<void (juce::Component&)>& check)
     {
-        SCOPED_TRACE (scale);
-
-        for (const int channels : { 1, 2 })
-        {
-            LevelMeterRig rig (channels);
-            for (int n = 0; n < 30; ++n)
-                rig.step (n);
-
-            paintedWhole (rig.meter, scale); // the first paint renders the layer, the second blits it
-            EXPECT_TRUE (imagesMatch (paintedWhole (rig.meter, scale), paintedLive (rig.meter, scale)))
-                << channels << " channels";
-        }
-
-        GainReductionRig rig;
-        for (int n = 0; n < 100; ++n)
+        Rig rig (arguments...);
+        for (int n = 0; n < blocks; ++n)
             rig.step (n);
+        check (rig.widget());
+    };
+}
 
-        paintedWhole (rig.meter, scale);
-        EXPECT_TRUE (imagesMatch (paintedWhole (rig.meter, scale), paintedLive (rig.meter, scale))) << "gain reduction";
+TEST (CachedPainting, EveryWidgetThatPaintsFromACacheLooksAsItsPlainPaintingAtEveryScale)
+{
+    const struct
+    {
+        const char* name;
+        WithWidget withWidget;
+    } cases[] {
+        { "level meter, one bar", playedMeter<LevelMeterRig> (30, 1) },
+        { "level meter, two bars", playedMeter<LevelMeterRig> (30, 2) },
+        { "gain-reduction meter", playedMeter<GainReductionRig> (100) },
+        { "knob with its chip",
+          [] (const auto& check)
+          {
+              WidgetProcessor rig;
+              rig.set ("gain", 7.5f);
+              ko::gui::Knob knob (rig.state, "gain", "gain", theme, true, {}, ko::gui::Knob::Size::Large);
+              knob.setBounds (0, 0, 96, 140);
+              check (knob);
+          } },
+        { "round toggle",
+          [] (const auto& check)
+          {
+              WidgetProcessor rig;
+              ko::gui::RoundToggle toggle (rig.state, "bypass", ko::gui::RoundToggle::Icon::Power, theme, {});
+              toggle.setBounds (0, 0, 40, 28);
+              check (toggle);
+          } },
+        { "value chip",
+          [] (const auto& check)
+          {
+              WidgetProcessor rig;
+              ko::gui::ValueChip chip (rig.state, "mix", theme, {});
+              chip.setBounds (0, 0, 64, 20);
+              check (chip);
+          } },
+        { "tooltip box",
+          [] (const auto& check)
+          {
+              ko::gui::TooltipLayer box (theme);
+              box.setBounds (0, 0, 180, 46);
+              check (box);
+          } },
+    };
+
+    const juce::SharedResourcePointer<ko::gui::TypefaceCache> typefaces;
+
+    for (const auto& c : cases)
+        c.withWidget (
+            [&] (juce::Component& widget)
+            {
+                for (const float scale : paintingScales)
+                    EXPECT_TRUE (looksAsPaintedLive (widget, scale)) << c.name << " at scale " << scale;
+            });
+}
+
+TEST (CachedPainting, RepaintingWhatTheMetersAskForShowsWhatAWholePaintShowsWhateverRepaintedThemInBetween)
+{
+    const struct
+    {
+        const char* name;
+        std::function<std::unique_ptr<MeterRig>()> make;
+    } meters[] {
+        { "level meter, one bar", [] { return std::make_unique<LevelMeterRig> (1); } },
+        { "level meter, two bars", [] { return std::make_unique<LevelMeterRig> (2); } },
+        { "gain-reduction meter", [] { return std::make_unique<GainReductionRig>(); } },
+    };
+
+    for (const auto& meter : meters)
+        for (const float scale : paintingScales)
+        {
+            SCOPED_TRACE (juce::String (meter.name) + " at scale " + juce::String (scale));
+            const auto rig = meter.make();
+            auto& widget = rig->widget();
+            RepaintWatch watch (widget, scale);
+            int askedPixels = 0;
+
+            for (int n = 0; n < 260; ++n)
+            {
+                // Between the audio thread's block and the tick.
+                rig->play (n);
+                watch.repaintFromElsewhereOnBlock (n);
+                ASSERT_TRUE (watch.showsWhatItShould()) << "after the repaint from elsewhere, tick " << n;
+
+                rig->tick();
+
+                if (n == 60) // a click clears the clip strip and the holds, and the maximum
+                    widget.mouseDown (pressOn (widget, { 10.0f, 100.0f }));
+
+                askedPixels += watch.repaintAsked();
+                ASSERT_TRUE (watch.showsWhatItShould()) << "tick " << n;
+            }
+
+            // Bars and a history that move by a few dB a tick repaint a small part of the meter.
+            EXPECT_LT (askedPixels, 260 * widget.getWidth() * widget.getHeight() / 3);
+        }
+}
+
+// A level that drifts by less than the meter's move threshold asks for no repaint, but a repaint from
+// elsewhere paints it where it is; the next move must paint over that too.
+TEST (CachedPainting, ALevelMeterPaintsOverWhatARepaintFromElsewhereShowedOfASlowFade)
+{
+    const juce::SharedResourcePointer<ko::gui::TypefaceCache> typefaces;
+
+    for (const float scale : paintingScales)
+    {
+        ko::core::MeterSource source;
+        LevelMeter meter (source, theme, 1, "in");
+        meter.setSize (30, 200);
+        double nowMs = juce::Time::getMillisecondCounterHiRes();
+        meter.tick (nowMs);
+        RepaintWatch watch (meter, scale);
+
+        const auto playAt = [&] (float peakDb)
+        {
+            ko::core::raiseTo (source.peak[0], juce::Decibels::decibelsToGain (peakDb));
+            ko::core::raiseTo (source.rms[0], juce::Decibels::decibelsToGain (peakDb - 3.0f));
+            meter.tick (nowMs += 33.0);
+            watch.repaintAsked();
+        };
+        const auto fade = [&] (float fromDb, float toDb)
+        {
+            const auto steps = static_cast<int> (std::abs (toDb - fromDb) / 0.04f);
+            for (int i = 0; i <= steps; ++i)
+                playAt (fromDb + (toDb - fromDb) * static_cast<float> (i) / static_cast<float> (steps));
+        };
+
+        fade (-10.0f, -22.0f);
+        watch.repaintFromElsewhere (meter.getLocalBounds());
+        fade (-22.0f, -12.0f);
+        playAt (-11.5f);
+
+        EXPECT_EQ (watch.pixelsUnlikeAWholePaint(), 0) << "scale " << scale;
     }
 }
 
-TEST (CachedPainting, RepaintingWhatTheMetersAskForShowsWhatAWholePaintShows)
+// The same for the gain-reduction meter: a move too small to ask for a repaint, or a new lowest gain that
+// the audio thread reported after the last tick, painted by a repaint from elsewhere, and then left behind
+// by the next move.
+TEST (CachedPainting, AGainReductionMeterPaintsOverWhatARepaintFromElsewhereShowed)
 {
-    for (const float scale : { 1.0f, 2.0f })
+    struct Tick
     {
-        SCOPED_TRACE (scale);
+        float gainDb;
+        double ms;
+    };
+    const auto repeated = [] (int count, Tick tick) { return std::vector<Tick> (static_cast<size_t> (count), tick); };
+    const auto joined = [] (std::vector<Tick> first, const std::vector<Tick>& second)
+    {
+        first.insert (first.end(), second.begin(), second.end());
+        return first;
+    };
+    const juce::Rectangle<int> whole (0, 0, 300, 190);
 
-        LevelMeterRig level (2);
-        ko::tests::RepaintingCanvas levelCanvas (level.meter, scale);
-        GainReductionRig reduction;
-        ko::tests::RepaintingCanvas reductionCanvas (reduction.meter, scale);
+    // The ticks before the repaint from elsewhere, and those after it, the first of whose blocks the audio
+    // thread reports before it.
+    const struct
+    {
+        const char* name;
+        std::vector<Tick> before;
+        juce::Rectangle<int> elsewhere;
+        std::vector<Tick> after;
+    } cases[] {
+        { "the bar, deepened by a tick too short to scroll the history and back on the next",
+          joined (repeated (12, { -8.0f, 33.0 }), { { -8.03f, 1.0 } }),
+          whole,
+          { { -8.0f, 33.0 } } },
+        { "the history, scrolled out of the plot by a resting meter before a new reduction",
+          repeated (10, { -0.04f, 33.0 }), whole, joined (repeated (140, { 0.0f, 33.0 }), { { -6.0f, 33.0 } }) },
+        { "the pill, its left half repainted after a deeper reduction came in",
+          repeated (5, { -6.0f, 33.0 }),
+          { 150, 150, 60, 30 },
+          { { -12.0f, 33.0 } } },
+    };
 
-        // What a window shows: the meter as painted whole when it last asked for a repaint (a move too
-        // small to see asks for none and shows at the next one).
-        auto levelShown = levelCanvas.getImage(), reductionShown = reductionCanvas.getImage();
-        int levelPixels = 0;
+    const juce::SharedResourcePointer<ko::gui::TypefaceCache> typefaces;
 
-        for (int n = 0; n < 260; ++n)
+    for (const auto& c : cases)
+        for (const float scale : paintingScales)
         {
-            level.step (n);
-            reduction.step (n);
-
-            if (n == 60) // a click clears the clip strip and the holds
-                level.meter.mouseDown (pressOn (level.meter, { 10.0f, 100.0f }));
-
-            if (const auto pixels = levelCanvas.repaintAskedAreas(); pixels > 0)
+            GainReductionRig rig;
+            ASSERT_EQ (rig.meter.getLocalBounds(), whole);
+            RepaintWatch watch (rig.meter, scale);
+            const auto report = [&] (float gainDb)
             {
-                levelPixels += pixels;
-                levelShown = paintedWhole (level.meter, scale);
-            }
+                ko::core::lowerTo (rig.pair[0], gainDb);
+                ko::core::lowerTo (rig.pair[1], gainDb);
+            };
+            const auto play = [&] (const std::vector<Tick>& ticks)
+            {
+                for (const auto& tick : ticks)
+                {
+                    report (tick.gainDb);
+                    rig.meter.tick (rig.nowMs += tick.ms);
+                    watch.repaintAsked();
+                }
+            };
 
-            if (reductionCanvas.repaintAskedAreas() > 0)
-                reductionShown = paintedWhole (reduction.meter, scale);
+            play (c.before);
+            report (c.after.front().gainDb);
+            watch.repaintFromElsewhere (c.elsewhere);
+            play (c.after);
 
-            ASSERT_TRUE (imagesMatch (levelCanvas.getImage(), levelShown)) << "level, tick " << n;
-            ASSERT_TRUE (imagesMatch (reductionCanvas.getImage(), reductionShown)) << "gain reduction, tick " << n;
+            EXPECT_EQ (watch.pixelsUnlikeAWholePaint(), 0) << c.name << ", scale " << scale;
         }
-
-        // Bars that move by a few dB a tick repaint a small part of the meter.
-        EXPECT_LT (levelPixels, 260 * 36 * 205 / 3);
-    }
 }
 
 TEST (CachedLayer, RendersOncePerSizeAndScaleAndLeavesOutWhatTheCallerPaintsOver)
@@ -212,5 +398,39 @@ TEST (CachedLayer, RendersOncePerSizeAndScaleAndLeavesOutWhatTheCallerPaintsOver
         draw (24, 2.0f);
     }
     EXPECT_EQ (layer.getRenderCount(), 4);
+}
+
+// A panel whose 1-px outline ends between physical pixels: the pixel it shares with the plain inside keeps
+// the outline's smoothing.
+TEST (CachedLayer, FillsWhatItLeftOutPixelForPixelAtEveryScale)
+{
+    const auto paintPanel = [] (juce::Graphics& g)
+    {
+        g.setColour (juce::Colours::darkblue);
+        g.fillRect (0, 0, 40, 30);
+        g.setColour (juce::Colours::white);
+        g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, 40.0f, 30.0f), 1.0f); // inside the edges
+    };
+    const juce::RectangleList<int> inside ({ 1, 1, 38, 28 });
+
+    for (const float scale : paintingScales)
+    {
+        CachedLayer layer;
+        const auto paintFromLayer = [&] (juce::Graphics& g)
+        {
+            layer.draw (g, 40, 30, paintPanel, inside);
+            layer.fillLeftOut (g, inside, juce::Colours::darkblue);
+        };
+        paintedImage (40, 30, scale, paintFromLayer);
+
+        EXPECT_TRUE (
+            imagesMatch (paintedImage (40, 30, scale, paintFromLayer), paintedImage (40, 30, scale, paintPanel)))
+            << "scale " << scale;
+
+        const CachedLayer::ScopedLivePainting live;
+        EXPECT_TRUE (
+            imagesMatch (paintedImage (40, 30, scale, paintFromLayer), paintedImage (40, 30, scale, paintPanel)))
+            << "painted live, scale " << scale;
+    }
 }
 } // namespace
