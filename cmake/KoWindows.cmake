@@ -7,6 +7,10 @@ set(KO_WINDOWS_DEPS_PREFIX "${CMAKE_BINARY_DIR}/deps/prefix"
 
 set(KO_WINDOWS_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}/windows")
 
+# Each module's debug information, <module file>.debug, kept in the build beside the shipped bundles
+# rather than inside them.
+set(KO_WINDOWS_DEBUG_DIR "${CMAKE_BINARY_DIR}/debug")
+
 # ko_windows_setup_juce(<target>)
 #
 # JUCE's PNG and JPEG loaders include <png.h> and <jpeglib.h> and need the libraries at link time;
