@@ -32,7 +32,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 $tools-objcopy --dump-section .gnu_debuglink="$scratch/link" "$module" "$scratch/module" 2>/dev/null || true
 if [[ -s $scratch/link ]]; then
-  link_name=$(tr -d '\0' <"$scratch/link" | head -c -4)
+  link_name=$(head -c -4 "$scratch/link" | tr -d '\0')
   link_crc=$(tail -c 4 "$scratch/link" | od -An -tx4 | tr -d ' ')
   # gzip's trailer holds the same CRC-32 of its input.
   file_crc=$(gzip -1 -c "$debug_file" | tail -c 8 | head -c 4 | od -An -tx4 | tr -d ' ')
