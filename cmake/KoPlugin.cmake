@@ -27,12 +27,6 @@ endfunction()
 function(ko_add_plugin target)
     cmake_parse_arguments(ARG "NOT_SHIPPED" "PLUGIN_CODE" "CATEGORIES;SOURCES;LIBRARIES" ${ARGN})
 
-    if(ARG_NOT_SHIPPED)
-        set(copy_after_build FALSE)
-    else()
-        set(copy_after_build TRUE)
-    endif()
-
     juce_add_plugin(${target}
         PRODUCT_NAME "${target}"
         VERSION ${PROJECT_VERSION}
@@ -48,7 +42,7 @@ function(ko_add_plugin target)
         NEEDS_MIDI_OUTPUT FALSE
         IS_MIDI_EFFECT FALSE
         EDITOR_WANTS_KEYBOARD_FOCUS FALSE
-        COPY_PLUGIN_AFTER_BUILD ${copy_after_build}
+        COPY_PLUGIN_AFTER_BUILD FALSE
         VST3_COPY_DIR "${KO_VST3_OUTPUT_DIR}")
 
     target_sources(${target} PRIVATE ${ARG_SOURCES})
@@ -65,6 +59,13 @@ function(ko_add_plugin target)
 
     if(WIN32)
         ko_windows_add_module_resources(${target})
+        ko_windows_split_debug_info(${target})
+    endif()
+
+    # Enabled here rather than in juce_add_plugin, so that the module is copied once the steps after
+    # its link (above) are done.
+    if(NOT ARG_NOT_SHIPPED)
+        juce_enable_copy_plugin_step(${target})
     endif()
 endfunction()
 

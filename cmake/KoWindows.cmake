@@ -1,11 +1,16 @@
 # What the Windows build adds: the image libraries JUCE's Debian package expects from the system,
-# each module's version resource and manifest, and running test programs under Wine.
+# each module's version resource and manifest, its debug information kept apart from it, and running
+# test programs under Wine.
 
 # Cross-built by scripts/build-windows-deps.sh from Debian's source packages.
 set(KO_WINDOWS_DEPS_PREFIX "${CMAKE_BINARY_DIR}/deps/prefix"
     CACHE PATH "Prefix holding libpng and libjpeg built for Windows")
 
 set(KO_WINDOWS_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}/windows")
+
+# Each module's debug information, <module file>.debug, kept in the build beside the shipped bundles
+# rather than inside them.
+set(KO_WINDOWS_DEBUG_DIR "${CMAKE_BINARY_DIR}/debug")
 
 # ko_windows_setup_juce(<target>)
 #
@@ -59,4 +64,22 @@ function(ko_windows_add_module_resources plugin)
 
     target_sources(${plugin}_VST3 PRIVATE "${out}/${name}.rc")
     set_source_files_properties("${out}/${name}.rc" PROPERTIES OBJECT_DEPENDS "${KO_MANIFEST_FILE}")
+endfunction()
+
+# ko_windows_split_debug_info(<plug-in>)
+#
+# Moves the DWARF out of the plug-in's VST3 module once it is linked, into
+# KO_WINDOWS_DEBUG_DIR/<module file>.debug, and leaves a .gnu_debuglink to that file (its name and
+# CRC) in the module. Only Wine's debugging-help library and addr2line read DWARF; Windows' own does
+# not, so the shipped module carries its code, data and PE tables only. Runs before the copy into
+# the shipped bundle folder (ko_add_plugin enables the copy afterwards).
+function(ko_windows_split_debug_info plugin)
+    set(module "$<TARGET_FILE:${plugin}_VST3>")
+    set(debug_file "${KO_WINDOWS_DEBUG_DIR}/$<TARGET_FILE_NAME:${plugin}_VST3>.debug")
+
+    add_custom_command(TARGET ${plugin}_VST3 POST_BUILD
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${KO_WINDOWS_DEBUG_DIR}"
+        COMMAND "${CMAKE_OBJCOPY}" --only-keep-debug "${module}" "${debug_file}"
+        COMMAND "${CMAKE_OBJCOPY}" --strip-unneeded "--add-gnu-debuglink=${debug_file}" "${module}"
+        VERBATIM)
 endfunction()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds the four VST3 modules for 64-bit Windows into build-windows/VST3, installing what the
-# build needs (Debian's mingw-w64, and libpng and libjpeg built from Debian's sources).
+# Cross-builds the four VST3 modules for 64-bit Windows into build-windows/VST3, and their debug
+# information into build-windows/debug, installing what the build needs (Debian's mingw-w64, and
+# libpng and libjpeg built from Debian's sources).
 #
 #   scripts/build-windows.sh [CMAKE_ARGUMENTS...]   # extra arguments go to the configure step
 set -euo pipefail
@@ -27,3 +28,5 @@ cmake --build "$build_dir" --parallel "$(nproc)"
 echo
 echo "Windows VST3 modules:"
 ls -d "$build_dir"/VST3/*.vst3
+echo "Their debug information (not shipped):"
+ls "$build_dir"/debug/*.debug

@@ -34,6 +34,7 @@ endforeach()
 
 # Named stacks under Wine: its dbghelp reads DWARF 4 (not GCC 12's default 5) and fails on the
 # full debug info of a JUCE module, so line tables only. Full -O0 -g links take minutes with ld.
+# The modules ship without it: cmake/KoWindows.cmake moves it into a file of its own.
 foreach(lang C CXX)
     set(CMAKE_${lang}_FLAGS_RELWITHDEBINFO "-O2 -g1 -gdwarf-4 -DNDEBUG" CACHE STRING "")
 endforeach()

@@ -1,15 +1,23 @@
 // Each Windows module in JUCE's own VST3 host under Wine: what it shows a host, how it processes,
-// and its state. The rendered audio and the latency go to $KO_RENDER_DIR/<name>.f32 and .latency
-// for the comparison with the Linux build (LinuxMatchTest.cpp).
+// its state, and how a freeze report names its code. The rendered audio and the latency go to
+// $KO_RENDER_DIR/<name>.f32 and .latency for the comparison with the Linux build (LinuxMatchTest.cpp).
 
 #include "RenderScenario.h"
 #include "WindowsTestSupport.h"
 
+#include "core/platform/Platform.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <windows.h>
+// After <windows.h>:
+#include <dbghelp.h>
+
 #include <cmath>
+#include <memory>
 #include <string>
+#include <type_traits>
 
 namespace
 {
@@ -149,6 +157,41 @@ TEST_P (WindowsModule, StateRestoresEveryParameterInAFreshInstance)
     }
 
     EXPECT_EQ (fresh->getBypassParameter()->getValue(), 1.0f);
+}
+
+// The module ships without debug information and links to its debug file instead, which Wine's
+// debugging-help library looks for beside the module, in ".debug" beside it and in the working
+// directory: the test runs in the build's folder of debug files. The export table alone names an
+// exported function at its first byte only, so the lookup is made inside its body.
+TEST_P (WindowsModule, FreezeReportNamesItsCodeThroughItsDebugFile)
+{
+    struct Unloader
+    {
+        void operator() (HMODULE module) const { FreeLibrary (module); }
+    };
+
+    const auto dll = fromBuildPath (findBuiltModule (GetParam().name)->path);
+    const std::unique_ptr<std::remove_pointer_t<HMODULE>, Unloader> module (
+        LoadLibraryW (dll.getFullPathName().toWideCharPointer()));
+    ASSERT_NE (module, nullptr) << dll.getFullPathName();
+
+    const auto entry = reinterpret_cast<std::uintptr_t> (GetProcAddress (module.get(), "GetPluginFactory"));
+    ASSERT_NE (entry, 0u);
+    DWORD64 imageBase = 0;
+    const auto* function = RtlLookupFunctionEntry (entry, &imageBase, nullptr);
+    ASSERT_NE (function, nullptr);
+    const auto inside = imageBase + (function->BeginAddress + function->EndAddress) / 2;
+    ASSERT_GT (inside, entry);
+
+    // An earlier test of this process may have initialised the symbols before the module was loaded.
+    ko::core::platform::initialiseSymbols();
+    SymRefreshModuleList (GetCurrentProcess());
+
+    const ko::core::platform::SymbolResolver symbols;
+    const auto frame = symbols.describe (inside, false);
+    EXPECT_EQ (frame.module, std::string (GetParam().name) + ".vst3");
+    EXPECT_EQ (frame.symbol, "GetPluginFactory");
+    EXPECT_EQ (frame.displacement, inside - entry);
 }
 
 INSTANTIATE_TEST_SUITE_P (Modules, WindowsModule, ::testing::ValuesIn (builtScenarios()),
