@@ -109,28 +109,35 @@ TEST (GateActivityViewPainting, TheTopLabelShowsWhole)
     EXPECT_GT (inkAbovePlot, 0);
 }
 
-TEST (GateActivityViewPainting, RepaintingWhatItAsksForShowsWhatAWholePaintShowsWhateverRepaintedItInBetween)
+// One case per scale, so that the runner spreads their many whole paints over its cores.
+class GateActivityViewRepainting : public ::testing::TestWithParam<float>
 {
-    for (const float scale : paintingScales)
+};
+
+TEST_P (GateActivityViewRepainting, WhatItAsksForShowsWhatAWholePaintShowsWhateverRepaintedItInBetween)
+{
+    const auto scale = GetParam();
+    ViewRig rig;
+    RepaintWatch watch (rig.view, scale);
+
+    for (int n = 0; n < 200; ++n)
     {
-        SCOPED_TRACE (scale);
-        ViewRig rig;
-        RepaintWatch watch (rig.view, scale);
+        if (n == 100)
+            rig.setThreshold (-33.0f);
 
-        for (int n = 0; n < 200; ++n)
-        {
-            if (n == 100)
-                rig.setThreshold (-33.0f);
+        // Between the audio thread's block and the tick.
+        rig.play (n);
+        watch.repaintFromElsewhereOnBlock (n);
+        ASSERT_TRUE (watch.showsWhatItShould()) << "after the repaint from elsewhere, tick " << n;
 
-            // Between the audio thread's block and the tick.
-            rig.play (n);
-            watch.repaintFromElsewhereOnBlock (n);
-            ASSERT_TRUE (watch.showsWhatItShould()) << "after the repaint from elsewhere, tick " << n;
-
-            rig.tick();
-            watch.repaintAsked();
-            ASSERT_TRUE (watch.showsWhatItShould()) << "tick " << n;
-        }
+        rig.tick();
+        watch.repaintAsked();
+        ASSERT_TRUE (watch.showsWhatItShould()) << "tick " << n;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (GateActivityViewPainting, GateActivityViewRepainting, ::testing::ValuesIn (paintingScales),
+                          [] (const auto& row) {
+                              return "AtScale" + juce::String (row.param, 2).replaceCharacter ('.', '_').toStdString();
+                          });
 } // namespace

@@ -91,6 +91,10 @@ public:
 
     ::testing::AssertionResult showsWhatItShould() const
     {
+        // Pixels alike byte for byte look alike on any window.
+        if (identicalPixels (canvas.getImage(), expected))
+            return ::testing::AssertionSuccess();
+
         return imagesMatch (onWindow (canvas.getImage()), onWindow (expected));
     }
 
@@ -99,11 +103,14 @@ public:
     {
         const auto whole = onWindow (paintedWhole (component, scale));
         const auto shown = onWindow (canvas.getImage());
+        const juce::Image::BitmapData wholePixels (whole, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData shownPixels (shown, juce::Image::BitmapData::readOnly);
         int differing = 0;
 
         for (int y = 0; y < whole.getHeight(); ++y)
             for (int x = 0; x < whole.getWidth(); ++x)
-                differing += coloursNear (shown.getPixelAt (x, y), whole.getPixelAt (x, y), 3) ? 0 : 1;
+                differing +=
+                    coloursNear (shownPixels.getPixelColour (x, y), wholePixels.getPixelColour (x, y), 3) ? 0 : 1;
 
         return differing;
     }

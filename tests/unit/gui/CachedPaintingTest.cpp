@@ -203,47 +203,75 @@ TEST (CachedPainting, EveryWidgetThatPaintsFromACacheLooksAsItsPlainPaintingAtEv
             });
 }
 
-TEST (CachedPainting, RepaintingWhatTheMetersAskForShowsWhatAWholePaintShowsWhateverRepaintedThemInBetween)
+// One case per meter and scale, so that the runner spreads their many whole paints over its cores.
+enum class MeterKind
 {
-    const struct
+    levelMeterOneBar,
+    levelMeterTwoBars,
+    gainReductionMeter,
+};
+
+std::unique_ptr<MeterRig> makeRig (MeterKind kind)
+{
+    switch (kind)
     {
-        const char* name;
-        std::function<std::unique_ptr<MeterRig>()> make;
-    } meters[] {
-        { "level meter, one bar", [] { return std::make_unique<LevelMeterRig> (1); } },
-        { "level meter, two bars", [] { return std::make_unique<LevelMeterRig> (2); } },
-        { "gain-reduction meter", [] { return std::make_unique<GainReductionRig>(); } },
-    };
+        case MeterKind::levelMeterOneBar:
+            return std::make_unique<LevelMeterRig> (1);
+        case MeterKind::levelMeterTwoBars:
+            return std::make_unique<LevelMeterRig> (2);
+        case MeterKind::gainReductionMeter:
+            break;
+    }
 
-    for (const auto& meter : meters)
-        for (const float scale : paintingScales)
-        {
-            SCOPED_TRACE (juce::String (meter.name) + " at scale " + juce::String (scale));
-            const auto rig = meter.make();
-            auto& widget = rig->widget();
-            RepaintWatch watch (widget, scale);
-            int askedPixels = 0;
-
-            for (int n = 0; n < 260; ++n)
-            {
-                // Between the audio thread's block and the tick.
-                rig->play (n);
-                watch.repaintFromElsewhereOnBlock (n);
-                ASSERT_TRUE (watch.showsWhatItShould()) << "after the repaint from elsewhere, tick " << n;
-
-                rig->tick();
-
-                if (n == 60) // a click clears the clip strip and the holds, and the maximum
-                    widget.mouseDown (pressOn (widget, { 10.0f, 100.0f }));
-
-                askedPixels += watch.repaintAsked();
-                ASSERT_TRUE (watch.showsWhatItShould()) << "tick " << n;
-            }
-
-            // Bars and a history that move by a few dB a tick repaint a small part of the meter.
-            EXPECT_LT (askedPixels, 260 * widget.getWidth() * widget.getHeight() / 3);
-        }
+    return std::make_unique<GainReductionRig>();
 }
+
+class MeterRepainting : public ::testing::TestWithParam<std::tuple<MeterKind, float>>
+{
+};
+
+TEST_P (MeterRepainting, WhatTheMeterAsksForShowsWhatAWholePaintShowsWhateverRepaintedItInBetween)
+{
+    const auto [kind, scale] = GetParam();
+    const auto rig = makeRig (kind);
+    auto& widget = rig->widget();
+    RepaintWatch watch (widget, scale);
+    int askedPixels = 0;
+
+    for (int n = 0; n < 260; ++n)
+    {
+        // Between the audio thread's block and the tick.
+        rig->play (n);
+        watch.repaintFromElsewhereOnBlock (n);
+        ASSERT_TRUE (watch.showsWhatItShould()) << "after the repaint from elsewhere, tick " << n;
+
+        rig->tick();
+
+        if (n == 60) // a click clears the clip strip and the holds, and the maximum
+            widget.mouseDown (pressOn (widget, { 10.0f, 100.0f }));
+
+        askedPixels += watch.repaintAsked();
+        ASSERT_TRUE (watch.showsWhatItShould()) << "tick " << n;
+    }
+
+    // Bars and a history that move by a few dB a tick repaint a small part of the meter.
+    EXPECT_LT (askedPixels, 260 * widget.getWidth() * widget.getHeight() / 3);
+}
+
+std::string meterCaseName (const ::testing::TestParamInfo<std::tuple<MeterKind, float>>& info)
+{
+    static const char* const kinds[] { "LevelMeterOneBar", "LevelMeterTwoBars", "GainReductionMeter" };
+    const auto [kind, scale] = info.param;
+    return std::string (kinds[static_cast<int> (kind)]) + "AtScale" +
+           juce::String (scale, 2).replaceCharacter ('.', '_').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P (CachedPainting, MeterRepainting,
+                          ::testing::Combine (::testing::Values (MeterKind::levelMeterOneBar,
+                                                                 MeterKind::levelMeterTwoBars,
+                                                                 MeterKind::gainReductionMeter),
+                                              ::testing::ValuesIn (paintingScales)),
+                          meterCaseName);
 
 // A level that drifts by less than the meter's move threshold asks for no repaint, but a repaint from
 // elsewhere paints it where it is; the next move must paint over that too.

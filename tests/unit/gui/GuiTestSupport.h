@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -330,6 +331,29 @@ Part* findDescendant (juce::Component& parent)
 
 /** Whether two images are the same size and no channel of any pixel differs by more than the
     tolerance (the rounding of blending a cached layer rather than painting straight onto the target). */
+/** Whether row y of two images of one size and format holds the same bytes. */
+inline bool rowsAlike (const juce::Image::BitmapData& a, const juce::Image::BitmapData& b, int y)
+{
+    return a.pixelFormat == b.pixelFormat &&
+           std::memcmp (a.getLinePointer (y), b.getLinePointer (y), static_cast<size_t> (a.width * a.pixelStride)) == 0;
+}
+
+/** Whether two images hold the same pixels byte for byte. */
+inline bool identicalPixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    const juce::Image::BitmapData aPixels (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData bPixels (b, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (!rowsAlike (aPixels, bPixels, y))
+            return false;
+
+    return true;
+}
+
 inline ::testing::AssertionResult imagesMatch (const juce::Image& actual, const juce::Image& expected,
                                                int tolerance = 3)
 {
@@ -338,11 +362,19 @@ inline ::testing::AssertionResult imagesMatch (const juce::Image& actual, const 
 
     int worst = 0;
     juce::Point<int> where;
+    const juce::Image::BitmapData actualPixels (actual, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData expectedPixels (expected, juce::Image::BitmapData::readOnly);
 
     for (int y = 0; y < actual.getHeight(); ++y)
+    {
+        // Most rows are alike byte for byte; only the others are compared colour by colour (the sanitizer
+        // builds repaint and compare thousands of images).
+        if (rowsAlike (actualPixels, expectedPixels, y))
+            continue;
+
         for (int x = 0; x < actual.getWidth(); ++x)
         {
-            const auto a = actual.getPixelAt (x, y), e = expected.getPixelAt (x, y);
+            const auto a = actualPixels.getPixelColour (x, y), e = expectedPixels.getPixelColour (x, y);
             const int difference =
                 std::max ({ std::abs (a.getAlpha() - e.getAlpha()), std::abs (a.getRed() - e.getRed()),
                             std::abs (a.getGreen() - e.getGreen()), std::abs (a.getBlue() - e.getBlue()) });
@@ -353,6 +385,7 @@ inline ::testing::AssertionResult imagesMatch (const juce::Image& actual, const 
                 where = { x, y };
             }
         }
+    }
 
     if (worst <= tolerance)
         return ::testing::AssertionSuccess();
