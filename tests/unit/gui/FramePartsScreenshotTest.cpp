@@ -7,15 +7,11 @@
 #include "gui/ko_Typography.h"
 
 #include "GuiTestSupport.h"
+#include "ShippedPlugIns.h"
 #include "TestHelpers.h"
-#include "plugins/KoCompressor/Processor.h"
-#include "plugins/KoDeEsser/Processor.h"
-#include "plugins/KoEQ/Processor.h"
-#include "plugins/KoGate/Processor.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 namespace
@@ -52,29 +48,12 @@ public:
     PresetPanel panel;
 };
 
-struct PlugIn
-{
-    const char* name;
-    std::function<std::unique_ptr<ko::core::ProcessorBase>()> create;
-    juce::uint32 accent;
-    int baseWidth;
-    int factoryPresets;
-};
-
 TEST (FramePartsScreenshots, HeaderAndOpenPresetPanelOfEachPlugIn)
 {
     const ko::tests::ScopedAppData appData;
     const juce::SharedResourcePointer<ko::gui::TypefaceCache> typefaces;
 
-    const PlugIn plugIns[] {
-        { "KoCompressor", [] { return std::make_unique<ko::plugins::kocompressor::Processor>(); }, 0xFFC98418, 640,
-          19 },
-        { "KoGate", [] { return std::make_unique<ko::plugins::kogate::Processor>(); }, 0xFF5F7A1E, 560, 16 },
-        { "KoDeEsser", [] { return std::make_unique<ko::plugins::kodeesser::Processor>(); }, 0xFF0F7F8C, 560, 16 },
-        { "KoEQ", [] { return std::make_unique<ko::plugins::koeq::Processor>(); }, 0xFF9333B8, 640, 19 },
-    };
-
-    for (const auto& plugIn : plugIns)
+    for (const auto& plugIn : ko::tests::gui::shippedPlugIns)
     {
         SCOPED_TRACE (plugIn.name);
         const auto processor = plugIn.create();

@@ -329,8 +329,6 @@ Part* findDescendant (juce::Component& parent)
     return nullptr;
 }
 
-/** Whether two images are the same size and no channel of any pixel differs by more than the
-    tolerance (the rounding of blending a cached layer rather than painting straight onto the target). */
 /** Whether row y of two images of one size and format holds the same bytes. */
 inline bool rowsAlike (const juce::Image::BitmapData& a, const juce::Image::BitmapData& b, int y)
 {
@@ -354,6 +352,8 @@ inline bool identicalPixels (const juce::Image& a, const juce::Image& b)
     return true;
 }
 
+/** Whether two images are the same size and no channel of any pixel differs by more than the
+    tolerance (the rounding of blending a cached layer rather than painting straight onto the target). */
 inline ::testing::AssertionResult imagesMatch (const juce::Image& actual, const juce::Image& expected,
                                                int tolerance = 3)
 {

@@ -8,16 +8,12 @@
 #include "gui/ko_Typography.h"
 
 #include "GuiTestSupport.h"
+#include "ShippedPlugIns.h"
 #include "TestHelpers.h"
 #include "TestProcessor.h"
-#include "plugins/KoCompressor/Processor.h"
-#include "plugins/KoDeEsser/Processor.h"
-#include "plugins/KoEQ/Processor.h"
-#include "plugins/KoGate/Processor.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -181,25 +177,10 @@ TEST (SettingsMenuWindow, EachPlugInsMenuReadsWellWithAnItemHighlighted)
     const ko::tests::ScopedAppData appData;
     const juce::SharedResourcePointer<ko::gui::TypefaceCache> typefaces;
 
-    struct PlugIn
-    {
-        const char* name;
-        std::function<std::unique_ptr<ko::core::ProcessorBase>()> create;
-        juce::uint32 accent;
-        int baseWidth;
-    };
-
-    const PlugIn plugIns[] {
-        { "KoCompressor", [] { return std::make_unique<ko::plugins::kocompressor::Processor>(); }, 0xFFC98418, 640 },
-        { "KoGate", [] { return std::make_unique<ko::plugins::kogate::Processor>(); }, 0xFF5F7A1E, 560 },
-        { "KoDeEsser", [] { return std::make_unique<ko::plugins::kodeesser::Processor>(); }, 0xFF0F7F8C, 560 },
-        { "KoEQ", [] { return std::make_unique<ko::plugins::koeq::Processor>(); }, 0xFF9333B8, 640 },
-    };
-
     // WCAG's bar for body text; the disabled latency line is exempt from it.
     constexpr double minimumContrast = 4.5;
 
-    for (const auto& plugIn : plugIns)
+    for (const auto& plugIn : ko::tests::gui::shippedPlugIns)
     {
         SCOPED_TRACE (plugIn.name);
         const auto processor = plugIn.create();
