@@ -9,14 +9,13 @@
 #include "GuiTestSupport.h"
 #include "HostSupport.h"
 #include "ModuleTable.h"
+#include "RecordingXErrorHandler.h"
 #include "XRequestTap.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -26,75 +25,6 @@ namespace
 using namespace ko::tests::desktop;
 using ko::tests::host::LoadedModule;
 using ko::tests::host::ModuleIdentity;
-
-/** A process-wide X error handler, installed before the editor opens as a GTK host installs its own,
-    that records every error instead of ending the process. */
-class RecordingXErrorHandler
-{
-public:
-    RecordingXErrorHandler()
-        : previous (XSetErrorHandler (record))
-    {
-        const std::lock_guard lock (mutex());
-        recorded().clear();
-    }
-
-    ~RecordingXErrorHandler() { XSetErrorHandler (previous); }
-
-    std::vector<std::string> errors() const
-    {
-        const std::lock_guard lock (mutex());
-        return recorded();
-    }
-
-    RecordingXErrorHandler (const RecordingXErrorHandler&) = delete;
-    RecordingXErrorHandler& operator= (const RecordingXErrorHandler&) = delete;
-
-private:
-    static std::mutex& mutex()
-    {
-        static std::mutex instance;
-        return instance;
-    }
-
-    static std::vector<std::string>& recorded()
-    {
-        static std::vector<std::string> instance;
-        return instance;
-    }
-
-    static int record (::Display*, XErrorEvent* event)
-    {
-        std::ostringstream text;
-        text << "request " << int (event->request_code) << " on window 0x" << std::hex << event->resourceid << std::dec
-             << " failed with error " << int (event->error_code);
-
-        const std::lock_guard lock (mutex());
-        recorded().push_back (text.str());
-        return 0;
-    }
-
-    const XErrorHandler previous;
-};
-
-/** DISPLAY set to another name while the object lives. */
-class ScopedDisplayName
-{
-public:
-    explicit ScopedDisplayName (const std::string& name)
-        : previous (std::getenv ("DISPLAY") != nullptr ? std::getenv ("DISPLAY") : "")
-    {
-        setenv ("DISPLAY", name.c_str(), 1);
-    }
-
-    ~ScopedDisplayName() { setenv ("DISPLAY", previous.c_str(), 1); }
-
-    ScopedDisplayName (const ScopedDisplayName&) = delete;
-    ScopedDisplayName& operator= (const ScopedDisplayName&) = delete;
-
-private:
-    const std::string previous;
-};
 
 /** The window manager's and the host's windows around the hosted editor, on the test's own
     connection: the host's window in a frame of the window manager's, and another top-level window
@@ -106,7 +36,7 @@ public:
         : display (connection)
         , root (DefaultRootWindow (connection))
         , hostWindow (hostWindowToFrame)
-        , editorWindow (embeddedWindowIn (hostWindowToFrame))
+        , editorWindow (embeddedWindowIn (connection, hostWindowToFrame))
     {
         XWindowAttributes host {};
         XGetWindowAttributes (display, hostWindow, &host);
@@ -223,32 +153,6 @@ public:
     WindowsAroundTheEditor& operator= (const WindowsAroundTheEditor&) = delete;
 
 private:
-    std::vector<::Window> childrenOf (::Window parent) const
-    {
-        ::Window rootReturned = 0, parentReturned = 0, *children = nullptr;
-        unsigned int numChildren = 0;
-        std::vector<::Window> result;
-
-        if (XQueryTree (display, parent, &rootReturned, &parentReturned, &children, &numChildren) != 0)
-        {
-            result.assign (children, children + numChildren);
-            XFree (children);
-        }
-
-        return result;
-    }
-
-    /** The module's window: the one child of the host's embedding window (the host's window also
-        holds a key proxy, which has none). */
-    ::Window embeddedWindowIn (::Window host) const
-    {
-        for (const auto child : childrenOf (host))
-            if (const auto grandChildren = childrenOf (child); grandChildren.size() == 1)
-                return grandChildren.front();
-
-        return 0;
-    }
-
     juce::Point<int> hostPosition;
 };
 

@@ -19,14 +19,36 @@
 #include <fcntl.h>
 #include <functional>
 #include <list>
+#include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ko::tests::desktop
 {
+
+/** DISPLAY set to another name while the object lives. */
+class ScopedDisplayName
+{
+public:
+    explicit ScopedDisplayName (const std::string& name)
+        : previous (std::getenv ("DISPLAY") != nullptr ? std::getenv ("DISPLAY") : "")
+    {
+        setenv ("DISPLAY", name.c_str(), 1);
+    }
+
+    ~ScopedDisplayName() { setenv ("DISPLAY", previous.c_str(), 1); }
+
+    ScopedDisplayName (const ScopedDisplayName&) = delete;
+    ScopedDisplayName& operator= (const ScopedDisplayName&) = delete;
+
+private:
+    const std::string previous;
+};
 
 /** Listens under a display name of its own (":<n>", an abstract socket) and passes every client's
     bytes to the display the process was started on, parsing the requests to hold back the one it
@@ -96,6 +118,31 @@ public:
     /** How many clients have connected through the tap so far. */
     int numClients() const noexcept { return clients; }
 
+    /** Holds back, from each of that many clients, the first request with this major opcode that
+        names the window, each client waiting meanwhile while the others go on; once every one has
+        come, runs the action on the tap's thread and passes them all on. */
+    void holdOneFromEach (int numClientsToHold, std::uint8_t majorOpcode, ::Window window, std::function<void()> action)
+    {
+        const std::lock_guard lock (mutex);
+        eachOpcode = majorOpcode;
+        eachWindow = static_cast<std::uint32_t> (window);
+        eachCount = numClientsToHold;
+        actionWhenAllHeld = std::move (action);
+        heldFromEach = 0;
+        allHeld = false;
+    }
+
+    /** Whether every request holdOneFromEach waited for has come and the action has run. */
+    bool hasHeldAll() const noexcept { return allHeld; }
+
+    /** How many clients have sent a request with this major opcode naming the window so far. */
+    int numClientsThatSent (std::uint8_t majorOpcode, ::Window window) const
+    {
+        const std::lock_guard lock (mutex);
+        const auto found = sent.find ({ majorOpcode, static_cast<std::uint32_t> (window) });
+        return found != sent.end() ? static_cast<int> (found->second.size()) : 0;
+    }
+
     XRequestTap (const XRequestTap&) = delete;
     XRequestTap& operator= (const XRequestTap&) = delete;
 
@@ -105,8 +152,10 @@ private:
     struct Connection
     {
         int client = -1, server = -1;
-        std::vector<std::uint8_t> pending; // the client's bytes of a request not complete yet
+        std::vector<std::uint8_t> pending; // the client's bytes not passed on yet
         bool setUp = false, bigEndian = false;
+        bool waiting = false;      // its first pending request is held back
+        bool passHeldNext = false; // that request has been let go
 
         void close()
         {
@@ -166,9 +215,10 @@ private:
         {
             std::vector<pollfd> fds { { wake[0], POLLIN, 0 }, { listener, POLLIN, 0 } };
 
+            // A client whose request is held back is not read from until it is let go.
             for (const auto& connection : connections)
             {
-                fds.push_back ({ connection.client, POLLIN, 0 });
+                fds.push_back ({ connection.client, static_cast<short> (connection.waiting ? 0 : POLLIN), 0 });
                 fds.push_back ({ connection.server, POLLIN, 0 });
             }
 
@@ -243,8 +293,6 @@ private:
         return received > 0 && writeAll (connection.client, buffer, static_cast<std::size_t> (received));
     }
 
-    /** Passes on every complete request (the connection's setup first), holding back the chosen one
-        until its action has run. */
     bool passRequests (Connection& connection)
     {
         std::uint8_t buffer[65536];
@@ -253,8 +301,15 @@ private:
         if (received <= 0)
             return false;
 
+        connection.pending.insert (connection.pending.end(), buffer, buffer + received);
+        return connection.waiting || passPending (connection);
+    }
+
+    /** Passes on every complete request (the connection's setup first), holding back the chosen one
+        until its action has run, or stopping at a request held back until the others have come. */
+    bool passPending (Connection& connection)
+    {
         auto& pending = connection.pending;
-        pending.insert (pending.end(), buffer, buffer + received);
         std::size_t start = 0;
 
         for (;;)
@@ -303,7 +358,19 @@ private:
                     break;
 
                 if (length != 0 && size >= 8)
-                    holdIfChosen (request[0], read32 (connection, request + 4));
+                {
+                    const auto window = read32 (connection, request + 4);
+
+                    // A request that was held back and let go has been looked at already.
+                    if (!std::exchange (connection.passHeldNext, false))
+                    {
+                        noteSent (connection, request[0], window);
+                        holdIfChosen (request[0], window);
+
+                        if (holdUntilAllHaveCome (connection, request[0], window))
+                            break;
+                    }
+                }
             }
 
             if (!writeAll (connection.server, request, size))
@@ -314,6 +381,51 @@ private:
 
         pending.erase (pending.begin(), pending.begin() + static_cast<std::ptrdiff_t> (start));
         return true;
+    }
+
+    void noteSent (const Connection& connection, std::uint8_t opcode, std::uint32_t window)
+    {
+        const std::lock_guard lock (mutex);
+        sent[{ opcode, window }].insert (&connection);
+    }
+
+    /** Whether the request is one that holdOneFromEach waits for and is held back; once the last of
+        them has come, runs the action and lets the others go (this one goes on at once). */
+    bool holdUntilAllHaveCome (Connection& connection, std::uint8_t opcode, std::uint32_t window)
+    {
+        std::function<void()> action;
+
+        {
+            const std::lock_guard lock (mutex);
+
+            if (actionWhenAllHeld == nullptr || opcode != eachOpcode || window != eachWindow)
+                return false;
+
+            if (++heldFromEach < eachCount)
+            {
+                connection.waiting = true;
+                return true;
+            }
+
+            action = std::move (actionWhenAllHeld);
+            actionWhenAllHeld = nullptr;
+        }
+
+        action();
+        allHeld = true;
+
+        for (auto& other : connections)
+        {
+            if (!std::exchange (other.waiting, false))
+                continue;
+
+            other.passHeldNext = true;
+
+            if (!passPending (other))
+                other.close();
+        }
+
+        return false;
     }
 
     void holdIfChosen (std::uint8_t opcode, std::uint32_t window)
@@ -347,11 +459,19 @@ private:
     std::list<Connection> connections; // the relay thread's own
     std::thread relay;
 
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::uint8_t heldOpcode = 0;
     std::uint32_t heldWindow = 0;
     std::function<void()> actionWhileHeld;
     std::atomic<bool> held { false };
+
+    std::uint8_t eachOpcode = 0;
+    std::uint32_t eachWindow = 0;
+    int eachCount = 0, heldFromEach = 0;
+    std::function<void()> actionWhenAllHeld;
+    std::atomic<bool> allHeld { false };
+
+    std::map<std::pair<std::uint8_t, std::uint32_t>, std::set<const Connection*>> sent;
     std::atomic<int> clients { 0 };
 };
 
