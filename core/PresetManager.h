@@ -23,6 +23,10 @@ public:
 
     static constexpr const char* fileExtension = ".kopreset";
 
+    /** What Windows refuses in a file name (Linux refuses only '/'); a preset name holds none of them
+        and no control character. */
+    static constexpr const char* illegalNameCharacters = "\":<>*|?\\/";
+
     /** <application data>/De Zarir/<plugin>/Presets, not created; an empty File when there is no
         application-data folder. */
     static juce::File presetDirectory (const juce::String& pluginName);

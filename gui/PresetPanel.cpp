@@ -41,6 +41,17 @@ int rowOf (const juce::StringArray& names, const ListedName& listed)
     return -1;
 }
 
+/** The characters one by one, a space between each two. */
+juce::String spaced (const char* characters)
+{
+    juce::StringArray each;
+
+    for (auto* c = characters; *c != 0; ++c)
+        each.add (juce::String::charToString (static_cast<juce::juce_wchar> (*c)));
+
+    return each.joinIntoString (" ");
+}
+
 juce::String whySaveFailed (ko::core::PresetManager::NameFault fault)
 {
     using Fault = ko::core::PresetManager::NameFault;
@@ -50,7 +61,7 @@ juce::String whySaveFailed (ko::core::PresetManager::NameFault fault)
         case Fault::factoryName:
             return "Factory presets cannot be replaced";
         case Fault::illegalCharacters:
-            return "Not allowed: \" # @ , ; : < > * ^ | ? \\ /";
+            return "Not allowed: " + spaced (ko::core::PresetManager::illegalNameCharacters);
         case Fault::tooLong:
             return "Name too long";
         case Fault::reservedName:

@@ -33,7 +33,11 @@ struct Panel : ::testing::Test
 
     juce::File folder() const { return ko::core::PresetManager::presetDirectory ("KoTestPlugin"); }
 
-    juce::File fileOf (const juce::String& name) const { return folder().getChildFile (name + ".kopreset"); }
+    /** Built from the path as it stands: getChildFile would read a leading "~" as the home folder. */
+    juce::File fileOf (const juce::String& name) const
+    {
+        return juce::File (folder().getFullPathName() + juce::File::getSeparatorString() + name + ".kopreset");
+    }
 
     void writeFile (const juce::String& name, float gain)
     {
@@ -49,6 +53,12 @@ struct Panel : ::testing::Test
     }
 
     float gain() { return processor.getStateManager().apvts.getRawParameterValue ("gain")->load(); }
+
+    void setGain (float value)
+    {
+        auto* parameter = processor.getStateManager().apvts.getParameter ("gain");
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
 
     /** A click as the user makes it: the button posts it, the message loop delivers it. */
     void click (juce::Button& button)
@@ -327,6 +337,46 @@ TEST_F (Panel, RowsReachTheFileTheyWereListedFrom)
     EXPECT_TRUE (panel.getMessage().isEmpty());
 }
 
+// Names both file systems hold, typed into the name field, are saved as typed, listed, loaded by their
+// row and deleted by it, and the name with those characters dropped stays another preset; a file put in
+// by hand under a name beginning with '~' is listed and loads.
+TEST_F (Panel, NamesBothFileSystemsHoldAreSavedListedLoadedAndDeletedAsTyped)
+{
+    writeFile ("Vox 1", -9.0f);
+    writeFile ("~Draft", -2.0f);
+    show();
+    ASSERT_EQ (joinedNames(), "Default|Level - Plus Six|Level - Quiet|~Draft|Vox 1");
+
+    clickRow (3);
+    EXPECT_FLOAT_EQ (gain(), -2.0f);
+    EXPECT_EQ (processor.getPresetManager().currentPresetName, "~Draft");
+    const auto vox1 = fileOf ("Vox 1").loadFileAsString();
+
+    for (const char* name : { "Vox #1", "Drums, room", "Lead @ 2k", "Bass; tight", "Up ^ down", "~Soft" })
+    {
+        SCOPED_TRACE (name);
+        setGain (-5.0f);
+        panel.nameEditor.setText (name);
+        click (panel.saveButton);
+        EXPECT_TRUE (panel.getMessage().isEmpty());
+        EXPECT_TRUE (fileOf (name).existsAsFile());
+
+        const int row = panel.getNames().indexOf (name);
+        ASSERT_GE (row, 3);
+        setGain (0.0f);
+        clickRow (row);
+        EXPECT_FLOAT_EQ (gain(), -5.0f);
+        EXPECT_EQ (processor.getPresetManager().currentPresetName, name);
+
+        panel.list.selectRow (row);
+        click (panel.deleteButton);
+        EXPECT_TRUE (panel.getMessage().isEmpty());
+        EXPECT_FALSE (fileOf (name).exists());
+        EXPECT_EQ (joinedNames(), "Default|Level - Plus Six|Level - Quiet|~Draft|Vox 1");
+        EXPECT_EQ (fileOf ("Vox 1").loadFileAsString(), vox1);
+    }
+}
+
 // What the panel area between the list and the name field shows, painted over the panel.
 TextOverFill messageInk (PresetPanel& panel)
 {
@@ -355,7 +405,7 @@ TEST_F (Panel, FailedSavesAndDeletesAreShown)
     for (const auto& c :
          { Case { "con", "Name reserved by Windows" }, Case { "AB", "Differs from a saved name only in case" },
            Case { "Level - Quiet", "Factory presets cannot be replaced" },
-           Case { "a:b", "Not allowed: \" # @ , ; : < > * ^ | ? \\ /" } })
+           Case { "a:b", "Not allowed: \" : < > * | ? \\ /" } })
     {
         SCOPED_TRACE (c.typed);
         panel.nameEditor.setText (c.typed);
