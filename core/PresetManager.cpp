@@ -354,8 +354,18 @@ bool PresetManager::savePreset (const juce::String& name)
 
 bool PresetManager::loadPreset (const juce::String& name)
 {
-    if (const auto* preset = findFactoryPreset (name))
+    return loadPreset (name, findFactoryPreset (name) != nullptr ? Kind::factory : Kind::user);
+}
+
+bool PresetManager::loadPreset (const juce::String& name, Kind kind)
+{
+    if (kind == Kind::factory)
     {
+        const auto* preset = findFactoryPreset (name);
+
+        if (preset == nullptr)
+            return false;
+
         beginUndoTransaction (apvts);
         resetToDefaults();
 
@@ -412,7 +422,12 @@ void PresetManager::finishLoading (const juce::String& name)
 
 bool PresetManager::deletePreset (const juce::String& name)
 {
-    if (findFactoryPreset (name) != nullptr)
+    return findFactoryPreset (name) == nullptr && deletePreset (name, Kind::user);
+}
+
+bool PresetManager::deletePreset (const juce::String& name, Kind kind)
+{
+    if (kind == Kind::factory)
         return false;
 
     // A file that stays (a read-only folder, say) is still the current preset.

@@ -111,6 +111,7 @@ void PresetPanel::refresh()
     const auto chosen = listedNameAt (names, list.getSelectedRow (0));
 
     names = presetManager.factoryNames();
+    factoryRows = names.size();
     names.addArray (presetManager.userNames());
     list.updateContent();
 
@@ -141,14 +142,14 @@ void PresetPanel::deleteClicked()
     if (!isValidRow (row))
         return;
 
-    const auto name = names[row];
-    const bool deleted = presetManager.deletePreset (name);
+    const auto kind = kindOfRow (row);
+    const bool deleted = presetManager.deletePreset (names[row], kind);
 
     if (deleted)
         showMessage ({});
     else
-        showMessage (presetManager.factoryNames().contains (name) ? "Factory presets cannot be deleted"
-                                                                  : "Could not delete the preset");
+        showMessage (kind == ko::core::PresetManager::Kind::factory ? "Factory presets cannot be deleted"
+                                                                    : "Could not delete the preset");
 
     refresh();
     list.deselectAllRows();
@@ -211,6 +212,11 @@ void PresetPanel::resized()
     nameEditor.setBounds (row);
 }
 
+ko::core::PresetManager::Kind PresetPanel::kindOfRow (int row) const noexcept
+{
+    return row < factoryRows ? ko::core::PresetManager::Kind::factory : ko::core::PresetManager::Kind::user;
+}
+
 int PresetPanel::getNumRows()
 {
     return names.size();
@@ -229,7 +235,7 @@ void PresetPanel::paintListBoxItem (int rowNumber, juce::Graphics& g, int width,
     }
 
     const auto& name = names[rowNumber];
-    const bool factory = presetManager.factoryNames().contains (name);
+    const bool factory = kindOfRow (rowNumber) == ko::core::PresetManager::Kind::factory;
 
     g.setColour (factory ? theme.textSecondary : theme.textPrimary);
     g.setFont (bodyFont (13.0f));
@@ -250,7 +256,7 @@ void PresetPanel::listBoxItemClicked (int row, const juce::MouseEvent&)
     if (!isValidRow (row))
         return;
 
-    presetManager.loadPreset (names[row]);
+    presetManager.loadPreset (names[row], kindOfRow (row));
 
     if (onPresetChosen)
         onPresetChosen();

@@ -290,6 +290,46 @@ TEST_F (Presets, AHandPlacedFileBeginningWithATildeIsListedAndLoads)
     EXPECT_EQ (presets.currentPresetName, "~Draft");
 }
 
+// A user file under a factory preset's name (copied in by hand, or saved before a later version
+// shipped that name) is listed after the factory presets, and each kind loads and deletes only its own
+// preset. The name alone still means the factory preset, which is never deleted.
+TEST_F (Presets, AUserFileUnderAFactoryNameIsReachedByItsKind)
+{
+    using Kind = ko::core::PresetManager::Kind;
+    writeFile ("Level - Quiet", "<PARAMS><PARAM id=\"gain\" value=\"-9\"/></PARAMS>");
+    writeFile ("Mine", "<PARAMS><PARAM id=\"gain\" value=\"-4\"/></PARAMS>");
+    ASSERT_EQ (presets.allNames().joinIntoString ("|"), "Default|Level - Plus Six|Level - Quiet|Level - Quiet|Mine");
+
+    ASSERT_TRUE (presets.loadPreset ("Level - Quiet", Kind::user));
+    EXPECT_FLOAT_EQ (valueOf ("gain"), -9.0f);
+    EXPECT_FLOAT_EQ (valueOf ("time"), 10.0f);
+    EXPECT_EQ (presets.currentPresetName, "Level - Quiet");
+
+    ASSERT_TRUE (presets.loadPreset ("Level - Quiet", Kind::factory));
+    EXPECT_FLOAT_EQ (valueOf ("gain"), -12.0f);
+    EXPECT_FLOAT_EQ (valueOf ("time"), 50.0f);
+
+    ASSERT_TRUE (presets.loadPreset ("Level - Quiet", Kind::user));
+    ASSERT_TRUE (presets.loadPreset ("Level - Quiet"));
+    EXPECT_FLOAT_EQ (valueOf ("gain"), -12.0f);
+
+    // A kind that has no preset of that name loads nothing.
+    EXPECT_FALSE (presets.loadPreset ("Default", Kind::user));
+    EXPECT_FALSE (presets.loadPreset ("Mine", Kind::factory));
+    EXPECT_FLOAT_EQ (valueOf ("gain"), -12.0f);
+    EXPECT_EQ (presets.currentPresetName, "Level - Quiet");
+
+    EXPECT_FALSE (presets.deletePreset ("Level - Quiet"));
+    EXPECT_FALSE (presets.deletePreset ("Level - Quiet", Kind::factory));
+    EXPECT_TRUE (fileOf ("Level - Quiet").existsAsFile());
+
+    EXPECT_TRUE (presets.deletePreset ("Level - Quiet", Kind::user));
+    EXPECT_FALSE (fileOf ("Level - Quiet").exists());
+    EXPECT_EQ (presets.allNames().joinIntoString ("|"), "Default|Level - Plus Six|Level - Quiet|Mine");
+    EXPECT_TRUE (presets.loadPreset ("Level - Quiet", Kind::factory));
+    EXPECT_FLOAT_EQ (valueOf ("gain"), -12.0f);
+}
+
 TEST_F (Presets, LoadingAFactoryPresetResetsThenApplies)
 {
     setValue ("mix", 10.0f);
