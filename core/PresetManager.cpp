@@ -149,11 +149,11 @@ std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
     return xml;
 }
 
-/** Characters that no file name may hold on one of the systems we run on (JUCE's legal-file-name set),
-    and control characters, which Windows refuses. */
+/** Characters that no file name may hold on one of the systems we run on, and control characters,
+    which Windows refuses. */
 bool hasIllegalCharacters (const juce::String& name)
 {
-    if (name.containsAnyOf ("\"#@,;:<>*^|?\\/"))
+    if (name.containsAnyOf (PresetManager::illegalNameCharacters))
         return true;
 
     for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
@@ -168,10 +168,11 @@ bool hasIllegalCharacters (const juce::String& name)
     the temporary file it is written to first, whose name is "_temp" and up to 8 hex digits longer. */
 bool fitsAFileName (const juce::String& name)
 {
+    constexpr int maxNameLength = 128;
     constexpr std::size_t maxFileNameBytes = 255, temporarySuffixBytes = 13;
     const auto extensionBytes = std::char_traits<char>::length (PresetManager::fileExtension);
 
-    return juce::File::createLegalFileName (name) == name &&
+    return name.length() <= maxNameLength &&
            name.getNumBytesAsUTF8() + temporarySuffixBytes + extensionBytes <= maxFileNameBytes;
 }
 
@@ -277,8 +278,9 @@ juce::File PresetManager::presetFile (const juce::String& name) const
         return {};
 
     // The name is the file's name as listed: only a name that is a file of its own in the folder
-    // reaches a file (nothing through a path, nothing outside).
-    const auto file = folder.getChildFile (name + fileExtension);
+    // reaches a file (nothing through a path, nothing outside). Built as a path rather than through
+    // getChildFile, which reads a name beginning with '~' as a path from a home folder.
+    const juce::File file (folder.getFullPathName() + juce::File::getSeparatorString() + name + fileExtension);
 
     if (file.getParentDirectory() != folder || file.getFileNameWithoutExtension() != name)
         return {};
@@ -352,8 +354,18 @@ bool PresetManager::savePreset (const juce::String& name)
 
 bool PresetManager::loadPreset (const juce::String& name)
 {
-    if (const auto* preset = findFactoryPreset (name))
+    return loadPreset (name, findFactoryPreset (name) != nullptr ? Kind::factory : Kind::user);
+}
+
+bool PresetManager::loadPreset (const juce::String& name, Kind kind)
+{
+    if (kind == Kind::factory)
     {
+        const auto* preset = findFactoryPreset (name);
+
+        if (preset == nullptr)
+            return false;
+
         beginUndoTransaction (apvts);
         resetToDefaults();
 
@@ -410,7 +422,12 @@ void PresetManager::finishLoading (const juce::String& name)
 
 bool PresetManager::deletePreset (const juce::String& name)
 {
-    if (findFactoryPreset (name) != nullptr)
+    return findFactoryPreset (name) == nullptr && deletePreset (name, Kind::user);
+}
+
+bool PresetManager::deletePreset (const juce::String& name, Kind kind)
+{
+    if (kind == Kind::factory)
         return false;
 
     // A file that stays (a read-only folder, say) is still the current preset.

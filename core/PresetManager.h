@@ -23,6 +23,10 @@ public:
 
     static constexpr const char* fileExtension = ".kopreset";
 
+    /** What Windows refuses in a file name (Linux refuses only '/'); a preset name holds none of them
+        and no control character. */
+    static constexpr const char* illegalNameCharacters = "\":<>*|?\\/";
+
     /** <application data>/De Zarir/<plugin>/Presets, not created; an empty File when there is no
         application-data folder. */
     static juce::File presetDirectory (const juce::String& pluginName);
@@ -57,15 +61,32 @@ public:
         written. */
     bool savePreset (const juce::String& name);
 
+    /** Where a listed preset comes from. A user file may carry a factory preset's name (copied in by
+        hand, or saved before a later version shipped that name) and is then listed twice: each row
+        loads and deletes its own preset through the overloads that take the kind. */
+    enum class Kind
+    {
+        factory,
+        user,
+    };
+
     /** Applies a factory preset, or else the user file of that name, as one undo step of its own.
         False when there is none or the file cannot be a preset (not a regular file, larger than
         1 MiB, nested deeper than a preset, no XML); nothing changes then. */
     bool loadPreset (const juce::String& name);
 
+    /** As loadPreset (name), but only the preset of that kind: the user file even under a factory
+        name. */
+    bool loadPreset (const juce::String& name, Kind kind);
+
     /** Deletes a user preset's file; factory names are left alone. The current name is cleared
         only when its file is gone. True when no file of that name is left (also when there was
         none); false for a factory name or a file that could not be removed. */
     bool deletePreset (const juce::String& name);
+
+    /** As deletePreset (name), but by kind: the user file even under a factory name; false for a
+        factory preset, which is never deleted. */
+    bool deletePreset (const juce::String& name, Kind kind);
 
     /** Loads the entry delta places away from the current one, wrapping at both ends. An entry
         that fails to load is passed over for the next one in the same direction, at most once

@@ -41,6 +41,17 @@ int rowOf (const juce::StringArray& names, const ListedName& listed)
     return -1;
 }
 
+/** The characters one by one, a space between each two. */
+juce::String spaced (const char* characters)
+{
+    juce::StringArray each;
+
+    for (auto* c = characters; *c != 0; ++c)
+        each.add (juce::String::charToString (static_cast<juce::juce_wchar> (*c)));
+
+    return each.joinIntoString (" ");
+}
+
 juce::String whySaveFailed (ko::core::PresetManager::NameFault fault)
 {
     using Fault = ko::core::PresetManager::NameFault;
@@ -50,7 +61,7 @@ juce::String whySaveFailed (ko::core::PresetManager::NameFault fault)
         case Fault::factoryName:
             return "Factory presets cannot be replaced";
         case Fault::illegalCharacters:
-            return "Not allowed: \" # @ , ; : < > * ^ | ? \\ /";
+            return "Not allowed: " + spaced (ko::core::PresetManager::illegalNameCharacters);
         case Fault::tooLong:
             return "Name too long";
         case Fault::reservedName:
@@ -100,6 +111,7 @@ void PresetPanel::refresh()
     const auto chosen = listedNameAt (names, list.getSelectedRow (0));
 
     names = presetManager.factoryNames();
+    factoryRows = names.size();
     names.addArray (presetManager.userNames());
     list.updateContent();
 
@@ -130,14 +142,14 @@ void PresetPanel::deleteClicked()
     if (!isValidRow (row))
         return;
 
-    const auto name = names[row];
-    const bool deleted = presetManager.deletePreset (name);
+    const auto kind = kindOfRow (row);
+    const bool deleted = presetManager.deletePreset (names[row], kind);
 
     if (deleted)
         showMessage ({});
     else
-        showMessage (presetManager.factoryNames().contains (name) ? "Factory presets cannot be deleted"
-                                                                  : "Could not delete the preset");
+        showMessage (kind == ko::core::PresetManager::Kind::factory ? "Factory presets cannot be deleted"
+                                                                    : "Could not delete the preset");
 
     refresh();
     list.deselectAllRows();
@@ -200,6 +212,11 @@ void PresetPanel::resized()
     nameEditor.setBounds (row);
 }
 
+ko::core::PresetManager::Kind PresetPanel::kindOfRow (int row) const noexcept
+{
+    return row < factoryRows ? ko::core::PresetManager::Kind::factory : ko::core::PresetManager::Kind::user;
+}
+
 int PresetPanel::getNumRows()
 {
     return names.size();
@@ -218,7 +235,7 @@ void PresetPanel::paintListBoxItem (int rowNumber, juce::Graphics& g, int width,
     }
 
     const auto& name = names[rowNumber];
-    const bool factory = presetManager.factoryNames().contains (name);
+    const bool factory = kindOfRow (rowNumber) == ko::core::PresetManager::Kind::factory;
 
     g.setColour (factory ? theme.textSecondary : theme.textPrimary);
     g.setFont (bodyFont (13.0f));
@@ -239,7 +256,7 @@ void PresetPanel::listBoxItemClicked (int row, const juce::MouseEvent&)
     if (!isValidRow (row))
         return;
 
-    presetManager.loadPreset (names[row]);
+    presetManager.loadPreset (names[row], kindOfRow (row));
 
     if (onPresetChosen)
         onPresetChosen();

@@ -11,7 +11,9 @@ namespace ko::gui
 {
 
 /** The drop-down panel that lists every preset (factory ones first, each tagged "FACTORY", then the
-    user's own), loads one when its row is clicked, and saves or deletes user presets by name.
+    user's own), loads one when its row is clicked, and saves or deletes user presets by name. A row
+    loads, deletes and is drawn as the kind it was listed as: a user file under a factory preset's name
+    has a user row of its own.
 
     The preset manager keeps the presets; the panel re-reads its names whenever it is shown and after
     its own save or delete. The selection follows its name through every re-read (or is cleared when
@@ -52,9 +54,11 @@ public:
 
 private:
     bool isValidRow (int row) const noexcept { return row >= 0 && row < names.size(); }
+    ko::core::PresetManager::Kind kindOfRow (int row) const noexcept;
     void showMessage (const juce::String& text);
 
     juce::StringArray names;
+    int factoryRows = 0;
     juce::String message;
     juce::Rectangle<int> messageArea;
 

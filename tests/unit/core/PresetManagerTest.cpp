@@ -28,10 +28,16 @@ struct Presets : ::testing::Test
 
     juce::File folder() const { return ko::core::PresetManager::presetDirectory ("KoTestPlugin"); }
 
+    /** Built from the path as it stands: getChildFile would read a leading "~" as the home folder. */
+    juce::File fileOf (const juce::String& name) const
+    {
+        return juce::File (folder().getFullPathName() + juce::File::getSeparatorString() + name + ".kopreset");
+    }
+
     void writeFile (const juce::String& name, const juce::String& content)
     {
         folder().createDirectory();
-        ASSERT_TRUE (folder().getChildFile (name + ".kopreset").replaceWithText (content));
+        ASSERT_TRUE (fileOf (name).replaceWithText (content));
     }
 
     struct ChangeCounter : juce::ChangeListener
@@ -208,13 +214,120 @@ TEST_F (Presets, ListedFilesAreLoadedAndDeletedExactly)
     writeFile ("outside", "<PARAMS><PARAM id=\"gain\" value=\"-2\"/></PARAMS>");
     folder().getChildFile ("sub").createDirectory();
 
-    for (const char* name : { "../Presets/outside", "sub/../outside", "/outside" })
+    for (const char* name : { "../Presets/outside", "sub/../outside", "/outside", "./outside", "~/../outside" })
     {
         SCOPED_TRACE (name);
         EXPECT_FALSE (presets.loadPreset (name));
         EXPECT_TRUE (presets.deletePreset (name));
         EXPECT_TRUE (folder().getChildFile ("outside.kopreset").existsAsFile());
     }
+}
+
+// Names a file system holds on Linux and Windows alike are stored, listed, loaded and deleted under
+// exactly the name typed: '#', '@', ',', ';' and '^' are ordinary in file names, and a leading '~' is
+// no home folder inside the preset folder. The name with those characters dropped is another preset,
+// which nothing here reaches.
+TEST_F (Presets, NamesBothFileSystemsHoldAreKeptAsTyped)
+{
+    using Fault = ko::core::PresetManager::NameFault;
+    const juce::String lookAlikePreset ("<PARAMS><PARAM id=\"gain\" value=\"-9\"/></PARAMS>");
+
+    struct Case
+    {
+        juce::String name, lookAlike;
+    };
+
+    const Case cases[] = {
+        { "Vox #1", "Vox 1" },
+        { "Drums, room", "Drums room" },
+        { "Lead @ 2k", "Lead  2k" },
+        { "Bass; tight", "Bass tight" },
+        { "Up ^ down", "Up  down" },
+        { "~Soft", "Soft" },
+        { "~", {} },
+        { "#@,;^~", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        if (c.lookAlike.isNotEmpty())
+            writeFile (c.lookAlike, lookAlikePreset);
+
+        EXPECT_EQ (presets.checkName (c.name), Fault::none);
+        setValue ("gain", -5.0f);
+        ASSERT_TRUE (presets.savePreset (c.name));
+        EXPECT_TRUE (fileOf (c.name).existsAsFile());
+        EXPECT_TRUE (presets.userNames().contains (c.name));
+
+        setValue ("gain", 0.0f);
+        EXPECT_TRUE (presets.loadPreset (c.name));
+        EXPECT_FLOAT_EQ (valueOf ("gain"), -5.0f);
+        EXPECT_EQ (presets.currentPresetName, c.name);
+
+        EXPECT_TRUE (presets.deletePreset (c.name));
+        EXPECT_FALSE (fileOf (c.name).exists());
+        EXPECT_FALSE (presets.userNames().contains (c.name));
+        EXPECT_TRUE (presets.currentPresetName.isEmpty());
+
+        if (c.lookAlike.isNotEmpty())
+        {
+            EXPECT_EQ (fileOf (c.lookAlike).loadFileAsString(), lookAlikePreset);
+            EXPECT_TRUE (fileOf (c.lookAlike).deleteFile());
+        }
+    }
+}
+
+// A file put into the folder by hand under a name that begins with '~' is listed and loads.
+TEST_F (Presets, AHandPlacedFileBeginningWithATildeIsListedAndLoads)
+{
+    writeFile ("~Draft", "<PARAMS><PARAM id=\"gain\" value=\"-2\"/></PARAMS>");
+
+    EXPECT_EQ (presets.userNames().joinIntoString ("|"), "~Draft");
+    ASSERT_TRUE (presets.loadPreset ("~Draft"));
+    EXPECT_FLOAT_EQ (valueOf ("gain"), -2.0f);
+    EXPECT_EQ (presets.currentPresetName, "~Draft");
+}
+
+// A user file under a factory preset's name (copied in by hand, or saved before a later version
+// shipped that name) is listed after the factory presets, and each kind loads and deletes only its own
+// preset. The name alone still means the factory preset, which is never deleted.
+TEST_F (Presets, AUserFileUnderAFactoryNameIsReachedByItsKind)
+{
+    using Kind = ko::core::PresetManager::Kind;
+    writeFile ("Level - Quiet", "<PARAMS><PARAM id=\"gain\" value=\"-9\"/></PARAMS>");
+    writeFile ("Mine", "<PARAMS><PARAM id=\"gain\" value=\"-4\"/></PARAMS>");
+    ASSERT_EQ (presets.allNames().joinIntoString ("|"), "Default|Level - Plus Six|Level - Quiet|Level - Quiet|Mine");
+
+    ASSERT_TRUE (presets.loadPreset ("Level - Quiet", Kind::user));
+    EXPECT_FLOAT_EQ (valueOf ("gain"), -9.0f);
+    EXPECT_FLOAT_EQ (valueOf ("time"), 10.0f);
+    EXPECT_EQ (presets.currentPresetName, "Level - Quiet");
+
+    ASSERT_TRUE (presets.loadPreset ("Level - Quiet", Kind::factory));
+    EXPECT_FLOAT_EQ (valueOf ("gain"), -12.0f);
+    EXPECT_FLOAT_EQ (valueOf ("time"), 50.0f);
+
+    ASSERT_TRUE (presets.loadPreset ("Level - Quiet", Kind::user));
+    ASSERT_TRUE (presets.loadPreset ("Level - Quiet"));
+    EXPECT_FLOAT_EQ (valueOf ("gain"), -12.0f);
+
+    // A kind that has no preset of that name loads nothing.
+    EXPECT_FALSE (presets.loadPreset ("Default", Kind::user));
+    EXPECT_FALSE (presets.loadPreset ("Mine", Kind::factory));
+    EXPECT_FLOAT_EQ (valueOf ("gain"), -12.0f);
+    EXPECT_EQ (presets.currentPresetName, "Level - Quiet");
+
+    EXPECT_FALSE (presets.deletePreset ("Level - Quiet"));
+    EXPECT_FALSE (presets.deletePreset ("Level - Quiet", Kind::factory));
+    EXPECT_TRUE (fileOf ("Level - Quiet").existsAsFile());
+
+    EXPECT_TRUE (presets.deletePreset ("Level - Quiet", Kind::user));
+    EXPECT_FALSE (fileOf ("Level - Quiet").exists());
+    EXPECT_EQ (presets.allNames().joinIntoString ("|"), "Default|Level - Plus Six|Level - Quiet|Mine");
+    EXPECT_TRUE (presets.loadPreset ("Level - Quiet", Kind::factory));
+    EXPECT_FLOAT_EQ (valueOf ("gain"), -12.0f);
 }
 
 TEST_F (Presets, LoadingAFactoryPresetResetsThenApplies)
@@ -456,13 +569,17 @@ TEST_F (Presets, SteppingPassesOverEntriesThatDoNotLoad)
 // stays the current preset.
 TEST_F (Presets, AFailedDeleteKeepsTheCurrentName)
 {
-    ASSERT_TRUE (folder().getChildFile ("Stuck.kopreset").getChildFile ("inside").createDirectory());
-    presets.currentPresetName = "Stuck";
+    for (const char* name : { "Stuck", "~Stuck" })
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (fileOf (name).getChildFile ("inside").createDirectory());
+        presets.currentPresetName = name;
 
-    EXPECT_FALSE (presets.deletePreset ("Stuck"));
+        EXPECT_FALSE (presets.deletePreset (name));
 
-    EXPECT_TRUE (folder().getChildFile ("Stuck.kopreset").exists());
-    EXPECT_EQ (presets.currentPresetName, "Stuck");
+        EXPECT_TRUE (fileOf (name).exists());
+        EXPECT_EQ (presets.currentPresetName, name);
+    }
 }
 
 TEST_F (Presets, DeleteRemovesUserFilesAndClearsTheCurrentName)

@@ -33,7 +33,11 @@ struct Panel : ::testing::Test
 
     juce::File folder() const { return ko::core::PresetManager::presetDirectory ("KoTestPlugin"); }
 
-    juce::File fileOf (const juce::String& name) const { return folder().getChildFile (name + ".kopreset"); }
+    /** Built from the path as it stands: getChildFile would read a leading "~" as the home folder. */
+    juce::File fileOf (const juce::String& name) const
+    {
+        return juce::File (folder().getFullPathName() + juce::File::getSeparatorString() + name + ".kopreset");
+    }
 
     void writeFile (const juce::String& name, float gain)
     {
@@ -49,6 +53,12 @@ struct Panel : ::testing::Test
     }
 
     float gain() { return processor.getStateManager().apvts.getRawParameterValue ("gain")->load(); }
+
+    void setGain (float value)
+    {
+        auto* parameter = processor.getStateManager().apvts.getParameter ("gain");
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
 
     /** A click as the user makes it: the button posts it, the message loop delivers it. */
     void click (juce::Button& button)
@@ -104,14 +114,39 @@ juce::Image paintedRow (PresetPanel& panel, int row, bool selected, int width = 
                         [&] (juce::Graphics& g) { panel.paintListBoxItem (row, g, width, 24, selected); });
 }
 
+/** A factory row: its name in the secondary text colour, tagged "FACTORY" at the right; a user row: its
+    name in the primary text colour, untagged. */
+void expectRowDrawnAs (PresetPanel& panel, int row, bool factory)
+{
+    SCOPED_TRACE (panel.getNames()[row] + " in row " + juce::String (row));
+    const juce::Rectangle<int> nameArea (8, 0, 150, 24), tagArea (200, 0, 70, 24);
+    const auto image = paintedRow (panel, row, false);
+    const auto name = textOverFill (image, nameArea, theme.surface, factory ? theme.textSecondary : theme.textPrimary);
+    EXPECT_GT (name.textPixels, 30);
+    EXPECT_EQ (name.otherPixels, 0);
+    EXPECT_GE (name.ink.getX(), 10);
+
+    const auto tag = textOverFill (image, tagArea, theme.surface, theme.textDisabled);
+    EXPECT_EQ (tag.otherPixels, 0);
+
+    if (factory)
+    {
+        EXPECT_GT (tag.textPixels, 20);
+        EXPECT_LE (tag.ink.getRight(), 260); // ends 10 px from the right edge
+        EXPECT_GE (tag.ink.getRight(), 255);
+    }
+    else
+    {
+        EXPECT_EQ (tag.textPixels, 0);
+    }
+}
+
 TEST_F (Panel, FactoryRowsAreSecondaryAndTaggedUserRowsArePrimary)
 {
     writeFile ("Mine", 1.0f);
     writeFile ("default", 1.0f); // differs from a factory name only in case: a user row
     show();
     ASSERT_EQ (joinedNames(), "Default|Level - Plus Six|Level - Quiet|default|Mine");
-
-    const juce::Rectangle<int> nameArea (8, 0, 150, 24), tagArea (200, 0, 70, 24);
 
     struct Case
     {
@@ -120,29 +155,7 @@ TEST_F (Panel, FactoryRowsAreSecondaryAndTaggedUserRowsArePrimary)
     };
 
     for (const auto& c : { Case { 0, true }, Case { 2, true }, Case { 3, false }, Case { 4, false } })
-    {
-        SCOPED_TRACE (panel.getNames()[c.row]);
-        const auto image = paintedRow (panel, c.row, false);
-        const auto name =
-            textOverFill (image, nameArea, theme.surface, c.factory ? theme.textSecondary : theme.textPrimary);
-        EXPECT_GT (name.textPixels, 30);
-        EXPECT_EQ (name.otherPixels, 0);
-        EXPECT_GE (name.ink.getX(), 10);
-
-        const auto tag = textOverFill (image, tagArea, theme.surface, theme.textDisabled);
-        EXPECT_EQ (tag.otherPixels, 0);
-
-        if (c.factory)
-        {
-            EXPECT_GT (tag.textPixels, 20);
-            EXPECT_LE (tag.ink.getRight(), 260); // ends 10 px from the right edge
-            EXPECT_GE (tag.ink.getRight(), 255);
-        }
-        else
-        {
-            EXPECT_EQ (tag.textPixels, 0);
-        }
-    }
+        expectRowDrawnAs (panel, c.row, c.factory);
 
     // Selected: a rounded accentSoft fill from y 1 to height - 1; rows outside the list draw nothing.
     const auto selected = paintedRow (panel, 4, true);
@@ -204,27 +217,47 @@ TEST_F (Panel, DeleteRemovesTheSelectedPresetAndASecondDeleteNothingMore)
     EXPECT_EQ (joinedNames(), "Default|Level - Plus Six|Level - Quiet|A|C");
 }
 
-TEST_F (Panel, AUserFileUnderAFactoryNameIsListedTwiceAndReachesOnlyTheFactoryPreset)
+// A user file under a factory preset's name (copied in by hand, or saved before a later version shipped
+// that name) has a row of its own after the factory rows: drawn as a user row, it loads and deletes the
+// user's file. The factory row of that name still loads the factory preset, is tagged and is not deleted.
+TEST_F (Panel, AUserFileUnderAFactoryNameHasARowOfItsOwn)
 {
-    writeFile ("Default", -9.0f);
+    writeFile ("Level - Quiet", -9.0f);
     show();
-    ASSERT_EQ (joinedNames(), "Default|Level - Plus Six|Level - Quiet|Default");
+    ASSERT_EQ (joinedNames(), "Default|Level - Plus Six|Level - Quiet|Level - Quiet");
 
-    // Both rows are drawn as factory rows.
-    const auto last = paintedRow (panel, 3, false);
-    EXPECT_GT (textOverFill (last, { 200, 0, 70, 24 }, theme.surface, theme.textDisabled).textPixels, 20);
+    expectRowDrawnAs (panel, 2, true);
+    expectRowDrawnAs (panel, 3, false);
 
     int chosen = 0;
     panel.onPresetChosen = [&] { ++chosen; };
     clickRow (3);
     EXPECT_EQ (chosen, 1);
-    EXPECT_FLOAT_EQ (gain(), 0.0f);
-    EXPECT_EQ (processor.getPresetManager().currentPresetName, "Default");
+    EXPECT_FLOAT_EQ (gain(), -9.0f);
+    EXPECT_EQ (processor.getPresetManager().currentPresetName, "Level - Quiet");
+
+    clickRow (2);
+    EXPECT_EQ (chosen, 2);
+    EXPECT_FLOAT_EQ (gain(), -12.0f);
+
+    panel.list.selectRow (2);
+    click (panel.deleteButton);
+    EXPECT_EQ (panel.getMessage(), "Factory presets cannot be deleted");
+    EXPECT_TRUE (fileOf ("Level - Quiet").existsAsFile());
+    EXPECT_EQ (joinedNames(), "Default|Level - Plus Six|Level - Quiet|Level - Quiet");
+    EXPECT_EQ (panel.list.getSelectedRow (0), -1);
 
     panel.list.selectRow (3);
     click (panel.deleteButton);
-    EXPECT_TRUE (fileOf ("Default").existsAsFile());
+    EXPECT_FALSE (fileOf ("Level - Quiet").exists());
+    EXPECT_TRUE (panel.getMessage().isEmpty());
+    EXPECT_EQ (joinedNames(), "Default|Level - Plus Six|Level - Quiet");
     EXPECT_EQ (panel.list.getSelectedRow (0), -1);
+
+    setGain (0.0f);
+    clickRow (2);
+    EXPECT_FLOAT_EQ (gain(), -12.0f);
+    expectRowDrawnAs (panel, 2, true);
 }
 
 TEST_F (Panel, ClickingARowLoadsItAndReportsTheChoice)
@@ -327,6 +360,46 @@ TEST_F (Panel, RowsReachTheFileTheyWereListedFrom)
     EXPECT_TRUE (panel.getMessage().isEmpty());
 }
 
+// Names both file systems hold, typed into the name field, are saved as typed, listed, loaded by their
+// row and deleted by it, and the name with those characters dropped stays another preset; a file put in
+// by hand under a name beginning with '~' is listed and loads.
+TEST_F (Panel, NamesBothFileSystemsHoldAreSavedListedLoadedAndDeletedAsTyped)
+{
+    writeFile ("Vox 1", -9.0f);
+    writeFile ("~Draft", -2.0f);
+    show();
+    ASSERT_EQ (joinedNames(), "Default|Level - Plus Six|Level - Quiet|~Draft|Vox 1");
+
+    clickRow (3);
+    EXPECT_FLOAT_EQ (gain(), -2.0f);
+    EXPECT_EQ (processor.getPresetManager().currentPresetName, "~Draft");
+    const auto vox1 = fileOf ("Vox 1").loadFileAsString();
+
+    for (const char* name : { "Vox #1", "Drums, room", "Lead @ 2k", "Bass; tight", "Up ^ down", "~Soft" })
+    {
+        SCOPED_TRACE (name);
+        setGain (-5.0f);
+        panel.nameEditor.setText (name);
+        click (panel.saveButton);
+        EXPECT_TRUE (panel.getMessage().isEmpty());
+        EXPECT_TRUE (fileOf (name).existsAsFile());
+
+        const int row = panel.getNames().indexOf (name);
+        ASSERT_GE (row, 3);
+        setGain (0.0f);
+        clickRow (row);
+        EXPECT_FLOAT_EQ (gain(), -5.0f);
+        EXPECT_EQ (processor.getPresetManager().currentPresetName, name);
+
+        panel.list.selectRow (row);
+        click (panel.deleteButton);
+        EXPECT_TRUE (panel.getMessage().isEmpty());
+        EXPECT_FALSE (fileOf (name).exists());
+        EXPECT_EQ (joinedNames(), "Default|Level - Plus Six|Level - Quiet|~Draft|Vox 1");
+        EXPECT_EQ (fileOf ("Vox 1").loadFileAsString(), vox1);
+    }
+}
+
 // What the panel area between the list and the name field shows, painted over the panel.
 TextOverFill messageInk (PresetPanel& panel)
 {
@@ -355,7 +428,7 @@ TEST_F (Panel, FailedSavesAndDeletesAreShown)
     for (const auto& c :
          { Case { "con", "Name reserved by Windows" }, Case { "AB", "Differs from a saved name only in case" },
            Case { "Level - Quiet", "Factory presets cannot be replaced" },
-           Case { "a:b", "Not allowed: \" # @ , ; : < > * ^ | ? \\ /" } })
+           Case { "a:b", "Not allowed: \" : < > * | ? \\ /" } })
     {
         SCOPED_TRACE (c.typed);
         panel.nameEditor.setText (c.typed);
