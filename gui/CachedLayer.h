@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <optional>
 #include <utility>
 
 namespace ko::gui
@@ -13,7 +14,10 @@ namespace ko::gui
     times a second fills and strokes only what moves. Message thread only.
 
     The image is blitted pixel for pixel: at a scale that puts the component between physical pixels
-    it lands on the nearest one, sharp, rather than resampled. */
+    it lands on the nearest one, sharp, rather than resampled, and what it leaves out for the caller is
+    filled on that same whole-pixel offset. Where the context's pixels cannot be known (a renderer other
+    than JUCE's software one) or the image cannot land on them pixel for pixel (a rotation, unequal
+    scales), it is blitted whole, through the context's transform, and nothing is left out. */
 class CachedLayer
 {
 public:
@@ -57,9 +61,10 @@ public:
     }
 
     /** Covers the areas the last draw left out for the caller to cover (its paintedOver) with the colour:
-        exactly the physical pixels the blit left out, those wholly inside the areas. A pixel an area's edge
-        cuts through (a panel's outline smoothing into its fill at a fractional scale) keeps the layer's.
-        Nothing while painting live: the layer itself painted them. */
+        exactly the physical pixels the blit left out, those of the image wholly inside the areas, where the
+        blit put the rest of the image. A pixel an area's edge cuts through (a panel's outline smoothing into
+        its fill at a fractional scale) keeps the layer's. Nothing while painting live, or when the draw left
+        nothing out: the layer itself painted them. */
     void fillLeftOut (juce::Graphics& g, const juce::RectangleList<int>& paintedOver, juce::Colour colour) const;
 
     /** Drops the image, so that the next draw renders it again (after a change of theme or content). */
@@ -84,6 +89,27 @@ public:
     static bool isPaintingLive() noexcept;
 
 private:
+    /** Where the image lands on the context's pixels. */
+    struct Placement
+    {
+        juce::Point<int> origin;       // the physical pixel of the image's top left pixel
+        juce::AffineTransform toUser;  // from the context's physical pixels to the component's coordinates
+        juce::AffineTransform toPixel; // the reverse
+
+        /** The transform that blits a part of the image whose top left is the pixel onto its place. */
+        juce::AffineTransform blitting (juce::Point<int> imagePixel) const noexcept;
+
+        /** The image's pixels in the area of the component's coordinates, rounded outwards. */
+        juce::Rectangle<int> imagePixelsIn (juce::Rectangle<int> area) const noexcept;
+
+        /** The image's pixels where they land, in the component's coordinates. */
+        juce::Rectangle<float> landed (juce::Rectangle<int> imagePixels) const noexcept;
+    };
+
+    /** The placement in the context: on the whole physical pixel that the renderer blits the image's top left
+        to, when it is JUCE's software renderer and its transform carries the image pixel for pixel. */
+    std::optional<Placement> placementIn (juce::Graphics& g) const;
+
     static float scaleFor (juce::Graphics& g);
     bool matches (int width, int height, float scale) const noexcept;
     void prepare (int width, int height, float scale);

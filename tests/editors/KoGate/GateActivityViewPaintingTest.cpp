@@ -85,6 +85,22 @@ TEST (GateActivityViewPainting, LooksAsItDoesPaintedLiveAtEveryScaleAndThreshold
     }
 }
 
+// At an odd position in an editor scaled by the corner grip or the host the view lies between physical
+// pixels: its layer is blitted on the nearest pixel, and the plain inside it leaves out must be filled there
+// too, with no seam between the two (at the gutter's edge, down the plot's left side).
+TEST (GateActivityViewPainting, ItsPlainInsideLooksAsItDoesPaintedLiveOffThePixelGrid)
+{
+    ViewRig rig;
+
+    for (int n = 0; n < 90; ++n)
+        rig.step (n);
+
+    for (const auto position : offTheGridPositions)
+        for (const float scale : offTheGridScales)
+            EXPECT_TRUE (plainInsideLooksAsPaintedLive (rig.view, position, scale, theme.displayBackground))
+                << "at " << position.toString() << ", scale " << scale;
+}
+
 // The "0" label is centred on the plot's top edge, so its upper half lies above the plot, on the
 // panel's plain inside: filling that inside must not paint over it.
 TEST (GateActivityViewPainting, TheTopLabelShowsWhole)

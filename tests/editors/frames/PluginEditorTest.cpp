@@ -1,8 +1,10 @@
 // The plug-ins' editors as their processors open them: every child of the content area in one table
 // (type, bounds, texts, parameter, tooltip), the hovered tooltips, the controls each adds to the
 // footer, a closed and reopened editor, and every editor with a live signal in its meters and views,
-// rendered at scales 1 and 1.5 into build/screenshots for a look by eye.
+// rendered at scales 1, 1.13 and 1.5 into build/screenshots for a look by eye, its displays' plain insides
+// alike cached and painted plainly.
 
+#include "CachedPaintingChecks.h"
 #include "GuiTestSupport.h"
 #include "LiveSignals.h"
 #include "TestHelpers.h"
@@ -541,18 +543,30 @@ std::vector<Widget*> childrenOfType (juce::Component& parent)
     return found;
 }
 
-TEST_P (EditorTest, MetersAndViewsShowALiveSignalRenderedAtScales1And15)
+/** Sets the table's live settings and plays its signal through the editor: four seconds fill the views'
+    histories, and the last stretch ends 66 ms into a hit or a sibilant. Returns the largest input magnitude. */
+float playTheLiveSignal (const EditorLayout& layout, ko::core::ProcessorBase& processor, ko::gui::EditorShell& shell)
 {
-    const auto& layout = GetParam();
-
     for (const auto& [id, value] : layout.liveSettings)
     {
-        auto& parameter = *processor->getStateManager().apvts.getParameter (id);
-        setFromHost (*processor, id, parameter.convertTo0to1 (value));
+        auto& parameter = *processor.getStateManager().apvts.getParameter (id);
+        setFromHost (processor, id, parameter.convertTo0to1 (value));
     }
 
-    // Four seconds fill the views' histories; the last stretch ends 66 ms into a hit or a sibilant.
-    const float inputPeak = playLive (*processor, shell->content, layout.liveSignal, 4.066);
+    return playLive (processor, shell.content, layout.liveSignal, 4.066);
+}
+
+/** Sizes the editor's window to the scale of its base size, as the corner grip or the host does. */
+void scaleTo (ko::gui::EditorShell& shell, const EditorLayout& layout, float scale)
+{
+    shell.setSize (juce::roundToInt (static_cast<float> (layout.width) * scale),
+                   juce::roundToInt (static_cast<float> (layout.height) * scale));
+}
+
+TEST_P (EditorTest, MetersAndViewsShowALiveSignalRenderedAtScales1And113And15)
+{
+    const auto& layout = GetParam();
+    const float inputPeak = playTheLiveSignal (layout, *processor, *shell);
 
     const auto meters = childrenOfType<ko::gui::LevelMeter> (shell->content);
     ASSERT_EQ (meters.size(), 2u);
@@ -588,12 +602,48 @@ TEST_P (EditorTest, MetersAndViewsShowALiveSignalRenderedAtScales1And15)
         EXPECT_GT (closed, 20) << "and closes between them";
     }
 
-    for (const float scale : { 1.0f, 1.5f })
+    for (const float scale : { 1.0f, 1.13f, 1.5f })
     {
-        shell->setSize (juce::roundToInt (static_cast<float> (layout.width) * scale),
-                        juce::roundToInt (static_cast<float> (layout.height) * scale));
+        scaleTo (*shell, layout, scale);
         const auto image = shell->createComponentSnapshot (shell->getLocalBounds(), true, 1.0f);
         EXPECT_TRUE (writeScreenshot (image, "editor-" + juce::String (layout.name) + "-" + scaleSuffix (scale)));
+    }
+}
+
+// At most of the sizes the corner grip gives, the displays lie between physical pixels: each blits its layer on
+// the nearest pixel and fills its plain inside there too, with no seam between the two (down the left side of
+// the gate's plot, say).
+TEST_P (EditorTest, TheDisplaysPlainInsidesLookAsTheirPlainPaintingAtScales113And15)
+{
+    const auto& layout = GetParam();
+    playTheLiveSignal (layout, *processor, *shell);
+
+    std::vector<juce::Component*> displays;
+    for (auto* child : shell->content.getChildren())
+        if (dynamic_cast<ko::gui::GainReductionMeter*> (child) != nullptr ||
+            dynamic_cast<GateActivityView*> (child) != nullptr)
+            displays.push_back (child);
+
+    for (const float scale : { 1.13f, 1.5f })
+    {
+        scaleTo (*shell, layout, scale);
+        const auto snapshot = [this] { return shell->createComponentSnapshot (shell->getLocalBounds(), true, 1.0f); };
+        snapshot(); // the layers at this scale
+        const auto painted = snapshot();
+        const auto live = [&]
+        {
+            const ko::gui::CachedLayer::ScopedLivePainting plainly;
+            return snapshot();
+        }();
+
+        for (auto* display : displays)
+        {
+            const auto panel = shell->getLocalArea (display, display->getLocalBounds().toFloat());
+            EXPECT_TRUE (plainInsidesMatch (painted, live, panel,
+                                            panel.getWidth() / static_cast<float> (display->getWidth()),
+                                            shell->theme.displayBackground))
+                << "scale " << scale << ", display at " << display->getBounds().toString();
+        }
     }
 }
 

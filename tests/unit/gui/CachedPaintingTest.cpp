@@ -203,6 +203,23 @@ TEST (CachedPainting, EveryWidgetThatPaintsFromACacheLooksAsItsPlainPaintingAtEv
             });
 }
 
+// A meter at an odd position in an editor scaled by the corner grip or the host lies between physical pixels:
+// its layer is blitted on the nearest pixel, and the plain inside it leaves out must be filled there too,
+// with no seam between the two.
+TEST (CachedPainting, AGainReductionMetersPlainInsideLooksAsItsPlainPaintingOffThePixelGrid)
+{
+    const juce::SharedResourcePointer<ko::gui::TypefaceCache> typefaces;
+
+    playedMeter<GainReductionRig> (100) (
+        [] (juce::Component& meter)
+        {
+            for (const auto position : offTheGridPositions)
+                for (const float scale : offTheGridScales)
+                    EXPECT_TRUE (plainInsideLooksAsPaintedLive (meter, position, scale, theme.displayBackground))
+                        << "at " << position.toString() << ", scale " << scale;
+        });
+}
+
 // One case per meter and scale, so that the runner spreads their many whole paints over its cores.
 enum class MeterKind
 {
@@ -459,6 +476,34 @@ TEST (CachedLayer, FillsWhatItLeftOutPixelForPixelAtEveryScale)
         EXPECT_TRUE (
             imagesMatch (paintedImage (40, 30, scale, paintFromLayer), paintedImage (40, 30, scale, paintPanel)))
             << "painted live, scale " << scale;
+    }
+}
+
+// Where the image cannot land on the context's pixels one for one (unequal scales, a rotation), no fill could
+// meet it pixel for pixel: it is blitted whole through the context's transform, the inside included.
+TEST (CachedLayer, LeavesNothingOutWhereItsImageCannotLandPixelForPixel)
+{
+    const auto paintPanel = [] (juce::Graphics& g)
+    {
+        g.setColour (juce::Colours::darkblue);
+        g.fillRect (0, 0, 40, 30);
+    };
+    const juce::RectangleList<int> inside ({ 1, 1, 38, 28 });
+
+    for (const auto& transform :
+         { juce::AffineTransform::scale (1.5f, 1.0f), juce::AffineTransform::rotation (0.3f).translated (20.0f, 4.0f) })
+    {
+        CachedLayer layer;
+        const auto image = paintedOver (juce::Colours::black, 80, 60,
+                                        [&] (juce::Graphics& g)
+                                        {
+                                            g.addTransform (transform);
+                                            layer.draw (g, 40, 30, paintPanel, inside);
+                                            layer.fillLeftOut (g, inside, juce::Colours::red);
+                                        });
+        const auto middle = juce::Point<float> (20.0f, 15.0f).transformedBy (transform).toInt();
+
+        EXPECT_TRUE (pixelIs (image, middle.x, middle.y, juce::Colours::darkblue)) << transform.mat00;
     }
 }
 } // namespace

@@ -288,10 +288,12 @@ inline bool writeScreenshot (const juce::Image& image, const juce::String& name)
 #endif
 }
 
-/** How a screenshot's name tells the window scale it was taken at: "1_0", "1_5". */
+/** How a screenshot's name tells the window scale it was taken at: "1_0", "1_5", "1_13". */
 inline juce::String scaleSuffix (float scale)
 {
-    return juce::String (scale, 1).replaceCharacter ('.', '_');
+    const auto tenths = juce::String (scale, 1);
+    const auto text = std::abs (tenths.getFloatValue() - scale) < 0.001f ? tenths : juce::String (scale, 2);
+    return text.replaceCharacter ('.', '_');
 }
 
 /** A left click (press and release) at the component's centre, delivered to the component itself. */
