@@ -5,8 +5,10 @@
 
 #ifdef KO_MODULE_KOGATE
 
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
 #include <random>
-#include <thread>
 #include <vector>
 
 namespace
@@ -28,29 +30,48 @@ class KoGateHostLatency : public ::testing::TestWithParam<ReportedLatency>
 {
 };
 
-/** The latency changes the host hears of, with the thread each came on. */
+/** The latency changes the host hears of. */
 struct LatencyChanges : juce::AudioProcessorListener
 {
     void audioProcessorChanged (juce::AudioProcessor* processor, const ChangeDetails& details) override
     {
         if (details.latencyChanged)
-            heard.push_back ({ processor->getLatencySamples(), std::this_thread::get_id() });
+            heard.push_back (processor->getLatencySamples());
     }
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
 
-    struct Change
-    {
-        int samples;
-        std::thread::id thread;
-    };
-
-    std::vector<Change> heard;
+    std::vector<int> heard;
 };
 
-// The gate sets its latency when the host activates it. The host hears of it before its
-// activation call returns, on its own thread, without waiting for any message.
-TEST_P (KoGateHostLatency, ReachesTheHostOnItsOwnThreadDuringActivation)
+/** The latency the module itself answers, as a host reads it once the plug-in is active. */
+Steinberg::uint32 latencyOfTheComponent (juce::AudioPluginInstance& instance)
+{
+    struct ComponentOf : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+
+    instance.getExtensions (visitor);
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+
+    if (visitor.component == nullptr ||
+        visitor.component->queryInterface (Steinberg::Vst::IAudioProcessor_iid,
+                                           reinterpret_cast<void**> (&processor)) != Steinberg::kResultOk)
+        return 0;
+
+    const auto latency = processor->getLatencySamples();
+    processor->release();
+    return latency;
+}
+
+// The gate sets its latency when the host activates it and calls nothing back from there: the
+// host reads it once the plug-in is active. JUCE's own host reads it earlier, between
+// setupProcessing and setActive, and otherwise only when told of a change, so it hears of no change
+// and has the gate's latency from its next preparation on.
+TEST_P (KoGateHostLatency, IsReadFromTheActivePluginAndNeverCalledBackDuringActivation)
 {
     const LoadedModule module (KO_MODULE_KOGATE);
     auto instance = module.createUnprepared (GetParam().sampleRate, 512);
@@ -59,19 +80,24 @@ TEST_P (KoGateHostLatency, ReachesTheHostOnItsOwnThreadDuringActivation)
     instance->addListener (&changes);
 
     instance->prepareToPlay (GetParam().sampleRate, 512);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+    EXPECT_EQ (latencyOfTheComponent (*instance), static_cast<Steinberg::uint32> (GetParam().samples));
+    EXPECT_TRUE (changes.heard.empty());
+    // What JUCE's host read before it activated the plug-in.
+    EXPECT_EQ (instance->getLatencySamples(), 0);
+
+    instance->releaseResources();
+    instance->prepareToPlay (GetParam().sampleRate, 512);
 
     EXPECT_EQ (instance->getLatencySamples(), GetParam().samples);
-    ASSERT_FALSE (changes.heard.empty());
-    EXPECT_EQ (changes.heard.back().samples, GetParam().samples);
-
-    for (const auto& change : changes.heard)
-        EXPECT_EQ (change.thread, std::this_thread::get_id());
 
     instance->removeListener (&changes);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, KoGateHostLatency,
-                          ::testing::Values (ReportedLatency { 44100.0, 66 }, ReportedLatency { 48000.0, 72 }),
+                          ::testing::Values (ReportedLatency { 44100.0, 66 }, ReportedLatency { 48000.0, 72 },
+                                             ReportedLatency { 96000.0, 144 }),
                           [] (const auto& row) { return std::to_string (static_cast<int> (row.param.sampleRate)); });
 
 TEST (KoGateHost, GatesQuietNoiseAroundABurstAndPassesTheBurstDelayed)

@@ -1,15 +1,12 @@
 // The identity a host reads from each module's VST3 factory, read the way a host reads it.
 
 #include "ModuleTable.h"
+#include "OpenedFactory.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
-
-#if !defined(_WIN32)
-#include <dlfcn.h>
-#endif
 
 #include <array>
 #include <cstring>
@@ -21,6 +18,7 @@ namespace
 using namespace Steinberg;
 
 using ko::tests::host::ModuleIdentity;
+using ko::tests::host::OpenedFactory;
 
 // The test plug-in first: it stands for the framework alone.
 std::vector<ModuleIdentity> modulesToCheck()
@@ -49,43 +47,6 @@ std::array<uint8, 16> classId (uint32 word1, uint32 word2, const char* manufactu
     std::memcpy (id.data() + 12, plugin, 4);
     return id;
 }
-
-class OpenedFactory
-{
-public:
-    explicit OpenedFactory (const char* path)
-    {
-        handle = dlopen (path, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr)
-            return;
-
-        using Entry = bool (*) (void*);
-        using GetFactory = IPluginFactory* (*) ();
-        entry = reinterpret_cast<Entry> (dlsym (handle, "ModuleEntry"));
-        exit = reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit"));
-        const auto getFactory = reinterpret_cast<GetFactory> (dlsym (handle, "GetPluginFactory"));
-
-        if (entry != nullptr && entry (handle) && getFactory != nullptr)
-            factory = getFactory();
-    }
-
-    ~OpenedFactory()
-    {
-        if (factory != nullptr)
-            factory->release();
-        if (exit != nullptr)
-            exit();
-        if (handle != nullptr)
-            dlclose (handle);
-    }
-
-    IPluginFactory* factory = nullptr;
-
-private:
-    void* handle = nullptr;
-    bool (*entry) (void*) = nullptr;
-    bool (*exit)() = nullptr;
-};
 
 class ModuleFactory : public ::testing::TestWithParam<ModuleIdentity>
 {

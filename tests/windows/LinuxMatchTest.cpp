@@ -47,6 +47,10 @@ TEST_P (LinuxMatch, RendersWhatTheWindowsBuildRendered)
     ASSERT_NE (instance, nullptr) << error;
     instance->enableAllBuses();
     instance->prepareToPlay (renderSampleRate, renderBlockSize);
+    // Prepared twice: JUCE's host reads the latency before it activates the plug-in, and has the
+    // latency the plug-in set when activated from the next preparation on.
+    instance->releaseResources();
+    instance->prepareToPlay (renderSampleRate, renderBlockSize);
     ASSERT_TRUE (applySettings (*instance, scenario.settings));
 
     const auto windowsLatency = windowsFile.withFileExtension ("latency");

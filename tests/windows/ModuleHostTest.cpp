@@ -105,6 +105,10 @@ TEST_P (WindowsModule, ReportsItsLatencyAndWritesIt)
 {
     auto instance = create();
     ASSERT_NE (instance, nullptr);
+    // JUCE's host reads the latency before it activates the plug-in, and the gate sets its own when
+    // activated, without calling the host back: the host has it from its next preparation on.
+    instance->releaseResources();
+    instance->prepareToPlay (renderSampleRate, renderBlockSize);
     const int latency = instance->getLatencySamples();
     EXPECT_EQ (latency, static_cast<int> (std::lround (GetParam().lookaheadSeconds * renderSampleRate)));
 
