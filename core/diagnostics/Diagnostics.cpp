@@ -7,13 +7,28 @@
 #include <cstdarg>
 #include <exception>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace ko::core
 {
 
 Diagnostics& Diagnostics::instance()
 {
     // Never destroyed: processors of a host may outlive static destruction order.
-    static Diagnostics* const diagnostics = new Diagnostics();
+    static Diagnostics* const diagnostics = []
+    {
+        auto* made = new Diagnostics();
+
+#if defined(__SANITIZE_ADDRESS__)
+        // The only pointer to it is in the module, which a host may unload before the leak checker
+        // looks: it lives as long as the module by design.
+        __lsan_ignore_object (made);
+#endif
+        return made;
+    }();
+
     return *diagnostics;
 }
 
