@@ -230,7 +230,9 @@ TEST_P (HostedEditorForeignWindowsTest, NoXErrorOfTheModulesReachesTheHostsHandl
     TestDisplay::get();
     juce::Desktop::getInstance().getDisplays();
     const std::unique_ptr<::Display, decltype (&XCloseDisplay)> windowManager (XOpenDisplay (nullptr), XCloseDisplay);
+    const std::unique_ptr<::Display, decltype (&XCloseDisplay)> hostConnection (XOpenDisplay (nullptr), XCloseDisplay);
     ASSERT_NE (windowManager, nullptr);
+    ASSERT_NE (hostConnection, nullptr);
 
     {
         XRequestTap tap;
@@ -254,7 +256,19 @@ TEST_P (HostedEditorForeignWindowsTest, NoXErrorOfTheModulesReachesTheHostsHandl
         scenario.prepare (windows);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 
-        tap.holdFirst (scenario.heldRequest, scenario.askedAbout (windows), [&] { scenario.meanwhile (windows); });
+        tap.holdFirst (scenario.heldRequest, scenario.askedAbout (windows),
+                       [&]
+                       {
+                           scenario.meanwhile (windows);
+
+                           // The host's own mistake while the module waits inside its request: the host's
+                           // handler must still hear of it.
+                           const auto gone =
+                               XCreateSimpleWindow (hostConnection.get(), windows.root, 0, 0, 1, 1, 0, 0, 0);
+                           XDestroyWindow (hostConnection.get(), gone);
+                           XMapWindow (hostConnection.get(), gone);
+                           XSync (hostConnection.get(), False);
+                       });
         scenario.trigger (windows);
         const auto asked = ko::tests::gui::pumpUntil (
             [&]
@@ -269,7 +283,9 @@ TEST_P (HostedEditorForeignWindowsTest, NoXErrorOfTheModulesReachesTheHostsHandl
         juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     }
 
-    EXPECT_EQ (hostsHandler.errors(), std::vector<std::string>());
+    EXPECT_EQ (hostsHandler.errorsOn (hostConnection.get()).size(), 1u)
+        << "the host's own error must reach its handler, once";
+    EXPECT_EQ (hostsHandler.errorsExceptOn ({ hostConnection.get() }), std::vector<std::string>());
 }
 
 INSTANTIATE_TEST_SUITE_P (Modules, HostedEditorForeignWindowsTest,
