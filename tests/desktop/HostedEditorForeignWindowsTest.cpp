@@ -256,19 +256,18 @@ TEST_P (HostedEditorForeignWindowsTest, NoXErrorOfTheModulesReachesTheHostsHandl
         scenario.prepare (windows);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 
-        tap.holdFirst (scenario.heldRequest, scenario.askedAbout (windows),
-                       [&]
-                       {
-                           scenario.meanwhile (windows);
+        tap.hold (1, scenario.heldRequest, scenario.askedAbout (windows),
+                  [&]
+                  {
+                      scenario.meanwhile (windows);
 
-                           // The host's own mistake while the module waits inside its request: the host's
-                           // handler must still hear of it.
-                           const auto gone =
-                               XCreateSimpleWindow (hostConnection.get(), windows.root, 0, 0, 1, 1, 0, 0, 0);
-                           XDestroyWindow (hostConnection.get(), gone);
-                           XMapWindow (hostConnection.get(), gone);
-                           XSync (hostConnection.get(), False);
-                       });
+                      // The host's own mistake while the module waits inside its request: the host's
+                      // handler must still hear of it.
+                      const auto gone = XCreateSimpleWindow (hostConnection.get(), windows.root, 0, 0, 1, 1, 0, 0, 0);
+                      XDestroyWindow (hostConnection.get(), gone);
+                      XMapWindow (hostConnection.get(), gone);
+                      XSync (hostConnection.get(), False);
+                  });
         scenario.trigger (windows);
         const auto asked = ko::tests::gui::pumpUntil (
             [&]

@@ -139,18 +139,18 @@ TEST (ModulesSideBySide, TheirFailingRequestsAboutForeignWindowsNeverReachTheHos
         const auto quitting = manager.window;
         const auto next = manager.takeOver();
 
-        tap.holdOneFromEach (2, getPropertyRequest, quitting,
-                             [&]
-                             {
-                                 manager.quit (quitting);
+        tap.hold (2, getPropertyRequest, quitting,
+                  [&]
+                  {
+                      manager.quit (quitting);
 
-                                 // The host's own mistake, while both modules wait inside their requests.
-                                 XMapWindow (hostConnection.get(), quitting);
-                                 XSync (hostConnection.get(), False);
-                             });
+                      // The host's own mistake, while both modules wait inside their requests.
+                      XMapWindow (hostConnection.get(), quitting);
+                      XSync (hostConnection.get(), False);
+                  });
         manager.publishOn (quitting);
 
-        ASSERT_TRUE (pumpUntil ([&] { return tap.hasHeldAll(); })) << "round " << round << ": the modules never asked";
+        ASSERT_TRUE (pumpUntil ([&] { return tap.hasHeld(); })) << "round " << round << ": the modules never asked";
         ASSERT_TRUE (pumpUntil ([&] { return tap.numClientsThatSent (changeWindowAttributesRequest, next) >= 2; }))
             << "round " << round << ": the modules did not find the new manager";
     }

@@ -29,39 +29,18 @@ public:
 
     ~RecordingXErrorHandler() { XSetErrorHandler (previous); }
 
-    struct Error
-    {
-        ::Display* display;
-        std::string text;
-    };
-
-    /** Every error recorded so far, described. */
-    std::vector<std::string> errors() const { return errorsExceptOn ({}); }
-
     /** The errors recorded on any connection but these. */
     std::vector<std::string> errorsExceptOn (std::initializer_list<::Display*> connections) const
     {
-        const std::lock_guard lock (mutex());
-        std::vector<std::string> texts;
-
-        for (const auto& error : recorded())
-            if (std::find (connections.begin(), connections.end(), error.display) == connections.end())
-                texts.push_back (error.text);
-
-        return texts;
+        return errorsWhere (
+            [&] (::Display* display)
+            { return std::find (connections.begin(), connections.end(), display) == connections.end(); });
     }
 
     /** The errors recorded on that connection. */
     std::vector<std::string> errorsOn (::Display* connection) const
     {
-        const std::lock_guard lock (mutex());
-        std::vector<std::string> texts;
-
-        for (const auto& error : recorded())
-            if (error.display == connection)
-                texts.push_back (error.text);
-
-        return texts;
+        return errorsWhere ([connection] (::Display* display) { return display == connection; });
     }
 
     /** Whether this is still the process's handler: nobody has left another in its place. */
@@ -76,6 +55,25 @@ public:
     RecordingXErrorHandler& operator= (const RecordingXErrorHandler&) = delete;
 
 private:
+    struct Error
+    {
+        ::Display* display;
+        std::string text;
+    };
+
+    template <typename Predicate>
+    static std::vector<std::string> errorsWhere (Predicate onConnection)
+    {
+        const std::lock_guard lock (mutex());
+        std::vector<std::string> texts;
+
+        for (const auto& error : recorded())
+            if (onConnection (error.display))
+                texts.push_back (error.text);
+
+        return texts;
+    }
+
     static std::mutex& mutex()
     {
         static std::mutex instance;

@@ -93,47 +93,36 @@ public:
     /** The name under which clients reach the server through the tap. */
     std::string displayName() const { return ":" + std::to_string (number); }
 
-    /** Runs the action once, on the tap's thread, before the server gets the first request with this
-        major opcode whose first field names the window (QueryTree, GetWindowAttributes,
-        SetInputFocus, ...). The client that made it waits meanwhile. */
-    void holdFirst (std::uint8_t majorOpcode, ::Window window, std::function<void()> action)
+    /** How many clients have connected through the tap so far. */
+    int numClients() const noexcept { return clients; }
+
+    /** Holds back, from each of that many clients, the first request with this major opcode whose first
+        field names the window (QueryTree, GetWindowAttributes, SetInputFocus, GetProperty, ...), each
+        client waiting meanwhile while the others go on; once every one has come, runs the action once,
+        on the tap's thread, and passes them all on. */
+    void hold (int numClientsToHold, std::uint8_t majorOpcode, ::Window window, std::function<void()> action)
     {
         const std::lock_guard lock (mutex);
         heldOpcode = majorOpcode;
         heldWindow = static_cast<std::uint32_t> (window);
-        actionWhileHeld = std::move (action);
-        held = false;
-    }
-
-    /** Holds nothing back any more, once an action that is running has finished. */
-    void stopHolding()
-    {
-        const std::lock_guard lock (mutex);
-        actionWhileHeld = nullptr;
-    }
-
-    /** Whether the held request has come and the action has run. */
-    bool hasHeld() const noexcept { return held; }
-
-    /** How many clients have connected through the tap so far. */
-    int numClients() const noexcept { return clients; }
-
-    /** Holds back, from each of that many clients, the first request with this major opcode that
-        names the window, each client waiting meanwhile while the others go on; once every one has
-        come, runs the action on the tap's thread and passes them all on. */
-    void holdOneFromEach (int numClientsToHold, std::uint8_t majorOpcode, ::Window window, std::function<void()> action)
-    {
-        const std::lock_guard lock (mutex);
-        eachOpcode = majorOpcode;
-        eachWindow = static_cast<std::uint32_t> (window);
-        eachCount = numClientsToHold;
+        numToHold = numClientsToHold;
         actionWhenAllHeld = std::move (action);
-        heldFromEach = 0;
+        numHeld = 0;
         allHeld = false;
     }
 
-    /** Whether every request holdOneFromEach waited for has come and the action has run. */
-    bool hasHeldAll() const noexcept { return allHeld; }
+    /** Holds nothing back any more, once an action that is running has finished, unless a client
+        already waits for the others. */
+    void stopHolding()
+    {
+        const std::lock_guard lock (mutex);
+
+        if (numHeld == 0)
+            actionWhenAllHeld = nullptr;
+    }
+
+    /** Whether every request hold waited for has come and the action has run. */
+    bool hasHeld() const noexcept { return allHeld; }
 
     /** How many clients have sent a request with this major opcode naming the window so far. */
     int numClientsThatSent (std::uint8_t majorOpcode, ::Window window) const
@@ -365,7 +354,6 @@ private:
                     if (!std::exchange (connection.passHeldNext, false))
                     {
                         noteSent (connection, request[0], window);
-                        holdIfChosen (request[0], window);
 
                         if (holdUntilAllHaveCome (connection, request[0], window))
                             break;
@@ -389,7 +377,7 @@ private:
         sent[{ opcode, window }].insert (&connection);
     }
 
-    /** Whether the request is one that holdOneFromEach waits for and is held back; once the last of
+    /** Whether the request is one that hold waits for and is held back; once the last of
         them has come, runs the action and lets the others go (this one goes on at once). */
     bool holdUntilAllHaveCome (Connection& connection, std::uint8_t opcode, std::uint32_t window)
     {
@@ -398,10 +386,10 @@ private:
         {
             const std::lock_guard lock (mutex);
 
-            if (actionWhenAllHeld == nullptr || opcode != eachOpcode || window != eachWindow)
+            if (actionWhenAllHeld == nullptr || opcode != heldOpcode || window != heldWindow)
                 return false;
 
-            if (++heldFromEach < eachCount)
+            if (++numHeld < numToHold)
             {
                 connection.waiting = true;
                 return true;
@@ -428,19 +416,6 @@ private:
         return false;
     }
 
-    void holdIfChosen (std::uint8_t opcode, std::uint32_t window)
-    {
-        const std::lock_guard lock (mutex);
-
-        if (actionWhileHeld == nullptr || opcode != heldOpcode || window != heldWindow)
-            return;
-
-        const auto action = std::move (actionWhileHeld);
-        actionWhileHeld = nullptr;
-        action();
-        held = true;
-    }
-
     static std::uint32_t read16 (const Connection& connection, const std::uint8_t* bytes)
     {
         return connection.bigEndian ? (std::uint32_t (bytes[0]) << 8) | bytes[1]
@@ -462,12 +437,7 @@ private:
     mutable std::mutex mutex;
     std::uint8_t heldOpcode = 0;
     std::uint32_t heldWindow = 0;
-    std::function<void()> actionWhileHeld;
-    std::atomic<bool> held { false };
-
-    std::uint8_t eachOpcode = 0;
-    std::uint32_t eachWindow = 0;
-    int eachCount = 0, heldFromEach = 0;
+    int numToHold = 0, numHeld = 0;
     std::function<void()> actionWhenAllHeld;
     std::atomic<bool> allHeld { false };
 
