@@ -198,6 +198,10 @@ TEST (Watchdog, FrameLinesFitTheLogLineAndKeepTheirDisplacement)
             auto& diagnostics = Diagnostics::instance();
             const ko::core::platform::SymbolResolver symbols;
 
+            // The watchdog's first line is written from its own thread: once it is in, nothing else
+            // can land among the stack's lines.
+            ASSERT_TRUE (logHas ("watchdog started"));
+
             const auto longNamed = reinterpret_cast<std::uint64_t> (&functionWithAVeryLongName<LongType4>);
             ASSERT_GT (symbols.describe (longNamed, false).symbol.size(), 600u);
 
