@@ -34,4 +34,18 @@ private:
     std::atomic<float>* gainValue = nullptr;
 };
 
+/** Where the test plug-in keeps its user presets, not created. */
+inline juce::File testPresetFolder()
+{
+    return ko::core::PresetManager::presetDirectory ("KoTestPlugin");
+}
+
+/** The file of the test plug-in's user preset of that name, built from the folder's path as it stands:
+    getChildFile would read a name beginning with '~' as a path from the home folder. */
+inline juce::File testPresetFile (const juce::String& name)
+{
+    return juce::File (testPresetFolder().getFullPathName() + juce::File::getSeparatorString() + name +
+                       ko::core::PresetManager::fileExtension);
+}
+
 } // namespace ko::tests

@@ -14,6 +14,8 @@ namespace
 {
 using ko::tests::ParameterTraffic;
 using ko::tests::ScopedAppData;
+using ko::tests::testPresetFile;
+using ko::tests::testPresetFolder;
 using ko::tests::TestProcessor;
 
 struct Presets : ::testing::Test
@@ -26,13 +28,9 @@ struct Presets : ::testing::Test
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
-    juce::File folder() const { return ko::core::PresetManager::presetDirectory ("KoTestPlugin"); }
+    juce::File folder() const { return testPresetFolder(); }
 
-    /** Built from the path as it stands: getChildFile would read a leading "~" as the home folder. */
-    juce::File fileOf (const juce::String& name) const
-    {
-        return juce::File (folder().getFullPathName() + juce::File::getSeparatorString() + name + ".kopreset");
-    }
+    juce::File fileOf (const juce::String& name) const { return testPresetFile (name); }
 
     void writeFile (const juce::String& name, const juce::String& content)
     {

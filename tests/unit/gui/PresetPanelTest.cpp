@@ -15,6 +15,8 @@ namespace
 {
 using ko::gui::PresetPanel;
 using ko::gui::Theme;
+using ko::tests::testPresetFile;
+using ko::tests::testPresetFolder;
 using namespace ko::tests::gui;
 
 const Theme theme (juce::Colour (0xFF0F7F8C));
@@ -31,13 +33,9 @@ struct Panel : ::testing::Test
 
     ~Panel() override { host.setLookAndFeel (nullptr); }
 
-    juce::File folder() const { return ko::core::PresetManager::presetDirectory ("KoTestPlugin"); }
+    juce::File folder() const { return testPresetFolder(); }
 
-    /** Built from the path as it stands: getChildFile would read a leading "~" as the home folder. */
-    juce::File fileOf (const juce::String& name) const
-    {
-        return juce::File (folder().getFullPathName() + juce::File::getSeparatorString() + name + ".kopreset");
-    }
+    juce::File fileOf (const juce::String& name) const { return testPresetFile (name); }
 
     void writeFile (const juce::String& name, float gain)
     {
