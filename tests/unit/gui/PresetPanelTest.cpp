@@ -6,6 +6,7 @@
 #include "gui/ko_Typography.h"
 
 #include "GuiTestSupport.h"
+#include "PluginChecks.h"
 #include "TestHelpers.h"
 #include "TestProcessor.h"
 
@@ -15,6 +16,7 @@ namespace
 {
 using ko::gui::PresetPanel;
 using ko::gui::Theme;
+using ko::tests::setParameter;
 using ko::tests::testPresetFile;
 using ko::tests::testPresetFolder;
 using namespace ko::tests::gui;
@@ -51,12 +53,6 @@ struct Panel : ::testing::Test
     }
 
     float gain() { return processor.getStateManager().apvts.getRawParameterValue ("gain")->load(); }
-
-    void setGain (float value)
-    {
-        auto* parameter = processor.getStateManager().apvts.getParameter ("gain");
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
 
     /** A click as the user makes it: the button posts it, the message loop delivers it. */
     void click (juce::Button& button)
@@ -252,7 +248,7 @@ TEST_F (Panel, AUserFileUnderAFactoryNameHasARowOfItsOwn)
     EXPECT_EQ (joinedNames(), "Default|Level - Plus Six|Level - Quiet");
     EXPECT_EQ (panel.list.getSelectedRow (0), -1);
 
-    setGain (0.0f);
+    setParameter (processor, "gain", 0.0f);
     clickRow (2);
     EXPECT_FLOAT_EQ (gain(), -12.0f);
     expectRowDrawnAs (panel, 2, true);
@@ -376,7 +372,7 @@ TEST_F (Panel, NamesBothFileSystemsHoldAreSavedListedLoadedAndDeletedAsTyped)
     for (const char* name : { "Vox #1", "Drums, room", "Lead @ 2k", "Bass; tight", "Up ^ down", "~Soft" })
     {
         SCOPED_TRACE (name);
-        setGain (-5.0f);
+        setParameter (processor, "gain", -5.0f);
         panel.nameEditor.setText (name);
         click (panel.saveButton);
         EXPECT_TRUE (panel.getMessage().isEmpty());
@@ -384,7 +380,7 @@ TEST_F (Panel, NamesBothFileSystemsHoldAreSavedListedLoadedAndDeletedAsTyped)
 
         const int row = panel.getNames().indexOf (name);
         ASSERT_GE (row, 3);
-        setGain (0.0f);
+        setParameter (processor, "gain", 0.0f);
         clickRow (row);
         EXPECT_FLOAT_EQ (gain(), -5.0f);
         EXPECT_EQ (processor.getPresetManager().currentPresetName, name);
