@@ -13,7 +13,6 @@
 #include "ModuleTable.h"
 #include "RecordingXErrorHandler.h"
 
-#include <cmath>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -30,19 +29,16 @@ using ko::tests::host::ModuleIdentity;
     loop runs between the blocks: the editor's meters and displays keep moving and repainting. */
 void playFor (juce::AudioPluginInstance& instance, int milliseconds)
 {
-    constexpr int blockSize = 256;
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    // Five whole periods of 1 kHz at 48 kHz: block after block, one steady tone.
+    const auto tone = ko::tests::host::sine (2, 240, 1000.0, 48000.0, 0.7f);
+    juce::AudioBuffer<float> block;
     juce::MidiBuffer midi;
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
-    double phase = 0.0;
 
     while (juce::Time::getMillisecondCounter() < end)
     {
-        for (int i = 0; i < blockSize; ++i, phase += 2.0 * juce::MathConstants<double>::pi * 1000.0 / 48000.0)
-            for (int channel = 0; channel < 2; ++channel)
-                buffer.setSample (channel, i, static_cast<float> (0.7 * std::sin (phase)));
-
-        instance.processBlock (buffer, midi);
+        block.makeCopyOf (tone, true);
+        instance.processBlock (block, midi);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
 }
